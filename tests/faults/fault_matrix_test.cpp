@@ -1,0 +1,706 @@
+// The real package and its uninstaller under broken drives, damaged package files,
+// a second installer and a disturbed installation. Every run is bounded: a window
+// that is not the program's own (the Setup API's) is dismissed and recorded, and a
+// process that never ends is ended by the test and reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+
+#include "tests/e2e/life_cycle.h"
+#include "tests/support/environment.h"
+#include "tests/support/installation.h"
+#include "tests/support/process.h"
+#include "tests/support/scratch.h"
+#include "tools/robot/robot.h"
+
+namespace {
+
+const DWORD kStepTimeoutMs = 20000;
+// Long enough for a whole install under a busy Wine, short enough that a run that
+// loops for ever fails the case instead of the suite's time limit.
+const DWORD kRunDeadlineMs = 60000;
+const DWORD kRemovalTimeoutMs = 30000;
+
+const DWORD kImageSize = 57344;
+const DWORD kPieceEnd = 57344 + 2518;
+
+bool Gone(const std::string& path) { return !FileExists(path); }
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A visible top-level window of process that is not one of the program's "Setup"
+// dialogs: "<caption> | <longest static text>".
+struct ForeignSearch {
+    DWORD processId;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectForeignWindow(HWND window, LPARAM data)
+{
+    ForeignSearch* search = reinterpret_cast<ForeignSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window))
+        return TRUE;
+    char className[32] = "";
+    char caption[128] = "";
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, caption, sizeof caption);
+    if (lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, "Setup") == 0)
+        return TRUE;
+    search->windows.push_back(window);
+    return TRUE;
+}
+
+// Closes every foreign window of the process with its least harmful answer and
+// adds what it showed to record.
+void DismissForeignWindows(DWORD processId, std::vector<std::string>* record)
+{
+    ForeignSearch search = {processId, {}};
+    EnumWindows(CollectForeignWindow, reinterpret_cast<LPARAM>(&search));
+    for (HWND window : search.windows) {
+        char caption[128] = "";
+        GetWindowTextA(window, caption, sizeof caption);
+        std::string entry = std::string(caption) + " | " + EscapeLineFeeds(MessageBoxText(window));
+        if (record->empty() || record->back() != entry)
+            record->push_back(entry);
+        HWND cancel = GetDlgItem(window, IDCANCEL);
+        if (cancel)
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
+        else
+            PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+}
+
+// What one bounded run of the package showed and how it ended.
+struct BoundedRun {
+    std::vector<std::string> seen;     // the robot's records of the program's windows
+    std::vector<std::string> foreign;  // windows of the Setup API, dismissed
+    bool robotFinished = false;
+    std::string robotError;
+    bool ended = false;  // false: still running at the deadline, ended by the test
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+std::string Describe(const BoundedRun& run)
+{
+    std::string text = "robot " + std::string(run.robotFinished ? "finished" : "failed: " + run.robotError);
+    text += run.ended ? ", exit code " + std::to_string(run.exitCode) : ", never ended";
+    text += "; seen:";
+    for (const std::string& record : run.seen)
+        text += " [" + EscapeLineFeeds(record) + "]";
+    text += "; foreign:";
+    for (const std::string& record : run.foreign)
+        text += " [" + record + "]";
+    return text;
+}
+
+// Starts commandLine, answers the program's windows with the robot's steps in a
+// robot process of its own and meanwhile dismisses any other window of the package
+// process. Ends both at kRunDeadlineMs. application, when given, is the program
+// file that runs; the package it splits is always the command line's first word.
+BoundedRun RunBounded(const std::vector<std::string>& steps, const std::string& commandLine,
+                      const char* application = NULL)
+{
+    BoundedRun run;
+    ChildProcess setup(commandLine, 0, application);
+    if (!setup.Started())
+        return run;
+    RobotProcess robot;
+    std::string error;
+    if (!robot.Start(ArtefactPath("VELMORA_ROBOT"), steps, kStepTimeoutMs, &error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    DWORD processId = GetProcessId(setup.Handle());
+    DWORD start = GetTickCount();
+    bool robotEnded = false;
+    while (GetTickCount() - start < kRunDeadlineMs) {
+        DismissForeignWindows(processId, &run.foreign);
+        robotEnded = robotEnded || WaitForSingleObject(robot.Handle(), 0) == WAIT_OBJECT_0;
+        if (robotEnded && WaitForSingleObject(setup.Handle(), 0) == WAIT_OBJECT_0)
+            break;
+        Sleep(100);
+    }
+    run.robotFinished = robot.Finish(0) && robot.exitCode == 0;
+    for (const std::string& record : robot.seen)
+        run.seen.push_back(record);
+    run.robotError = robot.errorOutput;
+    run.exitCode = setup.WaitForExit(0);
+    run.ended = run.exitCode != STILL_ACTIVE;
+    return run;  // the ChildProcess ends a package that still runs
+}
+
+// The robot writes line feeds as \n; Box() has them raw.
+std::string Record(const std::string& box) { return EscapeLineFeeds(box); }
+
+// Sets an environment variable of this process, and so of the processes it starts,
+// for one case; restores it when the case ends, also when it fails.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name)
+    {
+        char old[MAX_PATH];
+        DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        m_had = length > 0 && length < sizeof old;
+        if (m_had)
+            m_old = old;
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableA(m_name, m_had ? m_old.c_str() : NULL); }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForgetInstallation();
+        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
+        m_copiesBefore = EntriesStartingWith(TempFolder(), "Del");
+    }
+    void TearDown() override
+    {
+        // A run ended by the test leaves its working folder: remove it so the next
+        // case starts clean (the case has already reported it).
+        for (const std::string& name : NewEntries("Vel", m_workFoldersBefore))
+            RemoveTree(TempFolder() + "\\" + name);
+        DeleteFileA(StartMenuShortcut("Velmora").c_str());
+        DeleteFileA(StartMenuShortcut("Velmora Readme").c_str());
+        RemoveDirectoryA(StartMenuShortcut("").substr(0, StartMenuShortcut("").size() - 5).c_str());
+        ForgetInstallation();
+    }
+
+    std::vector<std::string> NewEntries(const char* prefix, const std::vector<std::string>& before)
+    {
+        std::vector<std::string> added;
+        for (const std::string& name : EntriesStartingWith(TempFolder(), prefix))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                added.push_back(name);
+        return added;
+    }
+    void ExpectNoWorkFolderLeft()
+    {
+        std::vector<std::string> left = NewEntries("Vel", m_workFoldersBefore);
+        EXPECT_TRUE(left.empty()) << "expected no working folder left in " << TempFolder()
+                                  << ", found " << (left.empty() ? "" : left[0]);
+    }
+    void ExpectNoCopyLeft()
+    {
+        // The copy's file goes when its last handle and image are gone.
+        DWORD start = GetTickCount();
+        while (!NewEntries("Del", m_copiesBefore).empty() && GetTickCount() - start < 5000)
+            Sleep(100);
+        std::vector<std::string> left = NewEntries("Del", m_copiesBefore);
+        EXPECT_TRUE(left.empty()) << "expected the uninstaller's temporary copy gone, found "
+                                  << (left.empty() ? "" : left[0]);
+    }
+    void ExpectNotInstalled(const std::string& folder)
+    {
+        ExpectNoInstalledFiles(folder);
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY))
+            << "expected no Uninstall key, found one with UninstallString "
+            << RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString");
+    }
+    // Installs into folder, which must exist, and checks that it worked.
+    void InstallInto(const std::string& folder)
+    {
+        PackageRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok"});
+        ASSERT_TRUE(run.robotFinished) << run.robotError;
+        ASSERT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
+        ExpectInstalledFiles(folder);
+        ASSERT_FALSE(HasFailure()) << "the installation to start from did not succeed";
+    }
+
+    std::vector<std::string> m_workFoldersBefore;
+    std::vector<std::string> m_copiesBefore;
+};
+
+// ---------------------------------------------------------------------------
+// Broken drives: Q: is full, R: read-only, both with an empty folder Velmora.
+
+class BrokenDrive : public Faults {
+protected:
+    // Skips the case, with drives.sh's reason, when it could not mount.
+    bool DriveMapped(const char* root)
+    {
+        if (GetFileAttributesA(root) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        std::string reason = ReadWholeFile(ArtefactPath("VELMORA_DRIVES_SKIP"));
+        if (!reason.empty()) {
+            m_skipReason = reason;
+            return false;
+        }
+        ADD_FAILURE() << "expected drive " << root << " mapped by drives.sh, error "
+                      << GetLastError() << ", and drives.sh left no reason";
+        return false;
+    }
+    std::string m_skipReason;
+};
+
+#define REQUIRE_DRIVE(root)                                          \
+    do {                                                             \
+        if (!DriveMapped(root)) {                                    \
+            if (!m_skipReason.empty())                               \
+                GTEST_SKIP() << root << " not mapped: " << m_skipReason; \
+            return;                                                  \
+        }                                                            \
+    } while (0)
+
+TEST_F(BrokenDrive, TheFixtureDrivesAreReallyBroken)
+{
+    REQUIRE_DRIVE("Q:\\");
+    REQUIRE_DRIVE("R:\\");
+    // Without this the cases below would test healthy drives and pass for nothing.
+    SetLastError(0xdeadbeef);
+    HANDLE file = CreateFileA("R:\\Velmora\\probe", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, file) << "expected R: to refuse a new file, error " << GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    ULARGE_INTEGER available = {}, total = {}, free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("Q:\\", &available, &total, &free)) << GetLastError();
+    EXPECT_EQ(0u, available.QuadPart) << "expected Q: full";
+}
+
+TEST_F(BrokenDrive, ANewFolderOnTheReadOnlyDriveIsRefusedBeforeAnythingIsCopied)
+{
+    REQUIRE_DRIVE("R:\\");
+    const std::string folder = "R:\\Velmora\\New";
+    BoundedRun run = RunBounded({"yes", "type=" + folder, "browse-ok", "yes", "ok", "browse-cancel", "wait-gone"},
+                                Quoted(ArtefactPath("VELMORA_PACKAGE")));
+    ASSERT_TRUE(run.robotFinished && run.ended) << Describe(run);
+    EXPECT_EQ(0u, run.exitCode);
+    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_FOLDER_MISSING, folder)),
+                                         Record(Box(IDS_FOLDER_NOT_CREATED, folder))};
+    EXPECT_EQ(expected, run.seen) << Describe(run);
+    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    EXPECT_FALSE(FolderExists(folder));
+    ExpectNotInstalled("R:\\Velmora");
+    ExpectNoWorkFolderLeft();
+}
+
+// Wine's default queue callback answers every copy error with "skip" and never asks,
+// so the section succeeds with no file copied and the program, which trusts the
+// Setup API's result, reports success. Windows would show its copy-error dialog.
+TEST_F(BrokenDrive, OnAReadOnlyOrFullDriveWineSkipsEveryCopyAndSetupReportsSuccess)
+{
+    REQUIRE_DRIVE("Q:\\");
+    REQUIRE_DRIVE("R:\\");
+    for (const char* folder : {"R:\\Velmora", "Q:\\Velmora"}) {
+        SCOPED_TRACE(folder);
+        BoundedRun run = RunBounded({"yes", "type=" + std::string(folder), "browse-ok", "ok", "wait-gone"},
+                                    Quoted(ArtefactPath("VELMORA_PACKAGE")));
+        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        EXPECT_EQ(0u, run.exitCode);
+        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_DONE))};
+        EXPECT_EQ(expected, run.seen) << Describe(run);
+        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        // Nothing that claims to be the application: no file with any of its bytes.
+        for (const std::string& name : InstalledFileNames())
+            EXPECT_TRUE(ReadWholeFile(std::string(folder) + "\\" + name).empty())
+                << folder << "\\" << name << " holds data on a drive that takes none";
+        // The registry is not on the broken drive: the entries are written.
+        EXPECT_EQ(ShortPath(folder) + "\\uninst.exe",
+                  RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+        ExpectNoWorkFolderLeft();
+        ForgetInstallation();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Package files cut or damaged.
+
+struct DamagedPackage {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+};
+
+std::string CutAt(const std::string& package, size_t length) { return package.substr(0, length); }
+
+// Bytes in the middle of the cabinet's compressed data, past its headers.
+std::string FlipCabinetBytes(const std::string& package)
+{
+    std::string damaged = package;
+    size_t cabinetSize = package.size() - kPieceEnd;
+    for (size_t offset = kPieceEnd + cabinetSize / 2; offset < kPieceEnd + cabinetSize / 2 + 64; ++offset)
+        damaged[offset] = static_cast<char>(damaged[offset] ^ 0xA5);
+    return damaged;
+}
+
+class DamagedPackages : public Faults {
+protected:
+    // Writes the damaged package into a scratch folder and has the intact program
+    // split it: the damaged file is only named by the command line's first word, so
+    // that a cut too short to run as a program still reaches the split.
+    BoundedRun InstallDamaged(const DamagedPackage& row, const std::string& destination,
+                              const std::vector<std::string>& steps)
+    {
+        std::string bytes = row.damage(ReadWholeFile(ArtefactPath("VELMORA_PACKAGE")));
+        std::string package = m_downloads / "VelmoraSetup.exe";
+        WriteWholeFile(package, bytes);
+        EXPECT_EQ(bytes.size(), ReadWholeFile(package).size()) << "the damaged package was not written";
+        std::vector<std::string> all = {"yes", "type=" + destination, "browse-ok"};
+        all.insert(all.end(), steps.begin(), steps.end());
+        m_program = ArtefactPath("VELMORA_PACKAGE");
+        return RunBounded(all, Quoted(package), m_program.c_str());
+    }
+    ScratchFolder m_downloads;
+    std::string m_program;
+};
+
+TEST_F(DamagedPackages, APackageCutBeforeItsCabinetFailsAtTheCopyAndLeavesNothing)
+{
+    const DamagedPackage rows[] = {
+        {"shorter than the image", [](const std::string& p) { return CutAt(p, 1000); }},
+        {"the image alone", [](const std::string& p) { return CutAt(p, kImageSize); }},
+        {"cut inside the INF", [](const std::string& p) { return CutAt(p, kImageSize + 1000); }},
+        {"one byte short of the INF's end", [](const std::string& p) { return CutAt(p, kPieceEnd - 1); }},
+    };
+    for (const DamagedPackage& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder destination;
+        BoundedRun run = InstallDamaged(row, destination.Path(), {"ok", "wait-gone"});
+        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        EXPECT_EQ(0u, run.exitCode);
+        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_COPY_FAILED))};
+        EXPECT_EQ(expected, run.seen) << Describe(run);
+        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        ExpectNotInstalled(destination.Path());
+        ExpectNoWorkFolderLeft();
+    }
+}
+
+
+// The split succeeds whenever the image and the INF are whole; what the cabinet
+// holds is the Setup API's to judge. Wine's default queue callback skips a file it
+// cannot extract without asking, and its cabinet reader checks no checksum, so each
+// of these sections "succeeds" and the program, which trusts that result, reports
+// success. Windows would ask for the medium or report the copy error first.
+enum CabinetFilesUnderWine { kAbsent, kEmpty, kWrongBytes };
+
+TEST_F(DamagedPackages, ACabinetMissingCutOrDamagedIsReportedInstalledBecauseWineSkipsCopyErrors)
+{
+    struct Row {
+        DamagedPackage package;
+        CabinetFilesUnderWine left;
+    };
+    const Row rows[] = {
+        {{"no cabinet at all", [](const std::string& p) { return CutAt(p, kPieceEnd); }}, kAbsent},
+        {{"cut inside the cabinet", [](const std::string& p) { return CutAt(p, kPieceEnd + (p.size() - kPieceEnd) / 2); }},
+         kEmpty},
+        {{"compressed bytes damaged", FlipCabinetBytes}, kWrongBytes},
+    };
+    const std::vector<std::string> cabinetFiles = {"velmora.exe", "readme.txt", "license.txt"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.package.name);
+        ScratchFolder destination;
+        BoundedRun run = InstallDamaged(row.package, destination.Path(), {"ok", "wait-gone"});
+        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        EXPECT_EQ(0u, run.exitCode);
+        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_DONE))};
+        EXPECT_EQ(expected, run.seen) << Describe(run);
+        EXPECT_TRUE(run.foreign.empty()) << "expected Wine to ask nothing; " << Describe(run);
+
+        // The plain files come from the working folder, not the cabinet: intact.
+        EXPECT_TRUE(ReadWholeFile(destination / "uninst.exe") == ReadWholeFile(ArtefactPath("VELMORA_IMAGE")))
+            << "uninst.exe is missing or not the program's image";
+        EXPECT_TRUE(ReadWholeFile(destination / "Install.inf") == ReadWholeFile(ArtefactPath("VELMORA_INF")))
+            << "Install.inf is missing or not the package INF";
+        int wrong = 0;
+        for (const std::string& name : cabinetFiles) {
+            std::string bytes = ReadWholeFile(destination / name);
+            std::string reference = ReadWholeFile(ArtefactPath("VELMORA_APP_FILES") + "\\" + name);
+            if (row.left == kAbsent)
+                EXPECT_FALSE(FileExists(destination / name)) << name << " expected absent";
+            if (row.left == kEmpty)
+                EXPECT_TRUE(FileExists(destination / name) && bytes.empty())
+                    << name << " expected left empty, found " << bytes.size() << " bytes, exists "
+                    << FileExists(destination / name);
+            if (row.left == kWrongBytes) {
+                EXPECT_EQ(reference.size(), bytes.size()) << name;
+                wrong += bytes != reference;
+            }
+        }
+        if (row.left == kWrongBytes)
+            EXPECT_LT(0, wrong) << "expected the damage to reach an installed file unchecked";
+        EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+                  RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+        ExpectNoWorkFolderLeft();
+        ForgetInstallation();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Two installers at once, each driven through its own windows.
+
+struct OwnWindowSearch {
+    DWORD processId;
+    bool browser;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND window, LPARAM data)
+{
+    OwnWindowSearch* search = reinterpret_cast<OwnWindowSearch*>(data);
+    DWORD owner = 0;
+    char className[16] = "", caption[16] = "";
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window) ||
+        !GetClassNameA(window, className, sizeof className) || lstrcmpA(className, "#32770") != 0)
+        return TRUE;
+    GetWindowTextA(window, caption, sizeof caption);
+    if (lstrcmpA(caption, "Setup") != 0)
+        return TRUE;
+    // The tree control tells the browser from a message box; the edit box is ours.
+    bool isBrowser = GetDlgItem(window, 0x3741) != NULL;
+    if (isBrowser != search->browser || (isBrowser && !GetDlgItem(window, 0x3744)))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The "Setup" message box or browser of one process, waited for.
+HWND WaitForWindowOf(const ChildProcess& process, bool browser)
+{
+    OwnWindowSearch search = {GetProcessId(process.Handle()), browser, NULL};
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < kStepTimeoutMs) {
+        search.found = NULL;
+        EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        Sleep(50);
+    }
+    return NULL;
+}
+
+void Press(HWND dialog, int button)
+{
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(dialog, button));
+}
+
+// Answers the confirmation with Yes and accepts folder, which exists, in the browser.
+void ConfirmAndChoose(const ChildProcess& process, const std::string& folder, const char* who)
+{
+    HWND box = WaitForWindowOf(process, false);
+    ASSERT_TRUE(box) << who << ": expected the confirmation, no box came";
+    EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), "box: " + MessageBoxText(box)) << who;
+    Press(box, IDYES);
+    HWND browser = WaitForWindowOf(process, true);
+    ASSERT_TRUE(browser) << who << ": expected the folder browser, none came";
+    DWORD_PTR result;
+    ASSERT_TRUE(SendMessageTimeoutA(GetDlgItem(browser, 0x3744), WM_SETTEXT, 0, (LPARAM)folder.c_str(),
+                                    SMTO_ABORTIFHUNG, 2000, &result)) << who << ": " << GetLastError();
+    Press(browser, IDOK);
+}
+
+// A is held at its failure message, with its working folder still there, while B
+// installs from start to end: B's clean-up must leave A's folder, and A's must leave
+// B's installation.
+TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
+{
+    ScratchFolder downloads, destinationA, destinationB;
+    const std::string program = ArtefactPath("VELMORA_PACKAGE");
+    // A's first word names no file: its split fails after the working folder is made.
+    ChildProcess installerA(Quoted(downloads / "missing.exe"), 0, program.c_str());
+    ChildProcess installerB(Quoted(program));
+    ASSERT_TRUE(installerA.Started() && installerB.Started());
+
+    ConfirmAndChoose(installerA, destinationA.Path(), "A");
+    ConfirmAndChoose(installerB, destinationB.Path(), "B");
+    if (HasFatalFailure())
+        return;
+    HWND failedA = WaitForWindowOf(installerA, false);
+    ASSERT_TRUE(failedA) << "expected A's copy failure on screen";
+    EXPECT_EQ(Box(IDS_COPY_FAILED), "box: " + MessageBoxText(failedA));
+    HWND doneB = WaitForWindowOf(installerB, false);
+    ASSERT_TRUE(doneB) << "expected B's final message";
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), "box: " + MessageBoxText(doneB));
+
+    std::vector<std::string> left = NewEntries("Vel", m_workFoldersBefore);
+    ASSERT_EQ(1u, left.size()) << "expected only A's working folder while its box is open";
+    const std::string folderA = TempFolder() + "\\" + left[0];
+    for (const char* name : {"uninst.exe", "install.inf", "data.cab"})
+        EXPECT_TRUE(FileExists(folderA + "\\" + name)) << "A's " << name << " was disturbed";
+    ExpectInstalledFiles(destinationB.Path());
+
+    Press(failedA, IDOK);
+    Press(doneB, IDOK);
+    EXPECT_EQ(0u, installerA.WaitForExit(kStepTimeoutMs));
+    EXPECT_EQ(0u, installerB.WaitForExit(kStepTimeoutMs));
+    EXPECT_FALSE(FolderExists(folderA)) << "A did not remove its working folder";
+    ExpectNoWorkFolderLeft();
+    ExpectInstalledFiles(destinationB.Path());
+    ExpectNoInstalledFiles(destinationA.Path());
+    EXPECT_EQ(ShortPath(destinationB.Path()) + "\\uninst.exe",
+              RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+}
+
+TEST_F(Faults, AnInstallationOverAnEarlierOneInTheSameFolderRestoresItsFiles)
+{
+    ScratchFolder destination;
+    InstallInto(destination.Path());
+    WriteWholeFile(destination / "readme.txt", "changed by the user");
+    ASSERT_TRUE(DeleteFileA((destination / "license.txt").c_str())) << GetLastError();
+    WriteWholeFile(destination / "notes.txt", "the user's own file");
+
+    // The earlier folder is proposed and exists: no question.
+    BoundedRun run = RunBounded({"yes", "browse-ok", "ok", "wait-gone"}, Quoted(ArtefactPath("VELMORA_PACKAGE")));
+    EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_DONE))};
+    EXPECT_EQ(expected, run.seen) << Describe(run);
+    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    ExpectInstalledFiles(destination.Path());
+    EXPECT_EQ("the user's own file", ReadWholeFile(destination / "notes.txt"));
+    EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+              RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+    ExpectNoWorkFolderLeft();
+}
+
+// ---------------------------------------------------------------------------
+// The uninstaller against a disturbed installation. It asks and shows nothing, so
+// every case also checks that no window came.
+
+class DisturbedUninstall : public Faults {
+protected:
+    void SetUp() override
+    {
+        Faults::SetUp();
+        InstallInto(m_installation.Path());
+    }
+    // Runs an uninst.exe and waits until its temporary copy has done its work: the
+    // copy's file goes when the copy ends.
+    void Uninstall(const std::string& uninstaller)
+    {
+        ChildProcess process(Quoted(uninstaller));
+        ASSERT_TRUE(process.Started());
+        DWORD start = GetTickCount();
+        while (WaitForSingleObject(process.Handle(), 50) == WAIT_TIMEOUT && GetTickCount() - start < kStepTimeoutMs)
+            EXPECT_EQ(0, FindSetupWindows().count) << "the uninstaller showed a window";
+        EXPECT_EQ(0u, process.WaitForExit(0)) << uninstaller << " expected to end with 0 within "
+                                              << kStepTimeoutMs << " ms";
+        ExpectNoCopyLeft();
+        EXPECT_EQ(0, FindSetupWindows().count) << "the second stage showed a window";
+    }
+    void ExpectStillInstalled(const std::vector<std::string>& except)
+    {
+        for (const std::string& name : InstalledFileNames())
+            if (std::find(except.begin(), except.end(), name) == except.end())
+                EXPECT_TRUE(FileExists(m_installation / name)) << name << " was removed";
+        EXPECT_EQ(ShortPath(m_installation.Path()) + "\\uninst.exe",
+                  RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+    }
+    ScratchFolder m_installation;
+};
+
+TEST_F(DisturbedUninstall, TheUninstallerStartedTwiceAtOnceRemovesEverythingOnce)
+{
+    const std::string uninstaller = m_installation / "uninst.exe";
+    ChildProcess first(Quoted(uninstaller));
+    ChildProcess second(Quoted(uninstaller));
+    ASSERT_TRUE(first.Started() && second.Started());
+    EXPECT_EQ(0u, first.WaitForExit(kStepTimeoutMs));
+    EXPECT_EQ(0u, second.WaitForExit(kStepTimeoutMs));
+    EXPECT_TRUE(WaitUntil(Gone, uninstaller, kRemovalTimeoutMs)) << uninstaller << " is left";
+    ExpectNoCopyLeft();
+    EXPECT_EQ(0, FindSetupWindows().count) << "an uninstaller showed a window";
+    ExpectNotInstalled(m_installation.Path());
+    EXPECT_TRUE(FolderExists(m_installation.Path()));
+}
+
+TEST_F(DisturbedUninstall, TheUninstallerRunAgainFromACopyAfterRemovalChangesNothing)
+{
+    ScratchFolder kept;
+    ASSERT_TRUE(CopyFileA((m_installation / "uninst.exe").c_str(), (kept / "uninst.exe").c_str(), FALSE))
+        << GetLastError();
+    Uninstall(m_installation / "uninst.exe");
+    EXPECT_TRUE(WaitUntil(Gone, m_installation / "uninst.exe", kRemovalTimeoutMs));
+    ExpectNotInstalled(m_installation.Path());
+    // The second run finds no install.inf beside itself and removes nothing.
+    WriteWholeFile(m_installation / "readme.txt", "installed again by hand");
+    Uninstall(kept / "uninst.exe");
+    EXPECT_TRUE(FileExists(kept / "uninst.exe")) << "the kept uninstaller removed itself";
+    EXPECT_EQ("installed again by hand", ReadWholeFile(m_installation / "readme.txt"));
+}
+
+TEST_F(DisturbedUninstall, AMovedUninstallerWorksOnTheFolderItWasStartedFrom)
+{
+    struct Row {
+        const char* name;
+        bool withInf;
+    };
+    for (const Row& row : {Row{"moved alone", false}, Row{"moved with Install.inf", true}}) {
+        SCOPED_TRACE(row.name);
+        if (!FileExists(m_installation / "uninst.exe"))
+            InstallInto(m_installation.Path());
+        ScratchFolder elsewhere;
+        ASSERT_TRUE(MoveFileA((m_installation / "uninst.exe").c_str(), (elsewhere / "uninst.exe").c_str()))
+            << GetLastError();
+        if (row.withInf)
+            ASSERT_TRUE(MoveFileA((m_installation / "Install.inf").c_str(), (elsewhere / "Install.inf").c_str()))
+                << GetLastError();
+        Uninstall(elsewhere / "uninst.exe");
+        // The installation folder is never looked at: its files all stay.
+        for (const char* name : {"velmora.exe", "readme.txt", "license.txt"})
+            EXPECT_TRUE(FileExists(m_installation / name)) << name << " was removed from the installation";
+        if (row.withInf) {
+            // The section ran on the other folder: its two files and the entries go,
+            // which orphans the application's files.
+            EXPECT_FALSE(FileExists(elsewhere / "uninst.exe"));
+            EXPECT_FALSE(FileExists(elsewhere / "Install.inf"));
+            EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
+        } else {
+            EXPECT_TRUE(FileExists(elsewhere / "uninst.exe")) << "expected nothing removed without an INF";
+            EXPECT_TRUE(FileExists(m_installation / "Install.inf"));
+            EXPECT_EQ(ShortPath(m_installation.Path()) + "\\uninst.exe",
+                      RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+        }
+        ForgetInstallation();
+    }
+}
+
+TEST_F(DisturbedUninstall, AnInstallationWithoutItsInfIsLeftAsItIs)
+{
+    ASSERT_TRUE(DeleteFileA((m_installation / "Install.inf").c_str())) << GetLastError();
+    Uninstall(m_installation / "uninst.exe");
+    ExpectStillInstalled({"Install.inf"});
+    EXPECT_FALSE(FileExists(m_installation / "Install.inf"));
+}
+
+// The copy cannot be made, so it cannot start: the uninstaller ends at once and
+// nothing is removed.
+TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
+{
+    std::vector<std::string> temps = {m_installation / "no such folder"};
+    bool readOnlyMapped = GetFileAttributesA("R:\\Velmora") != INVALID_FILE_ATTRIBUTES;
+    if (readOnlyMapped)
+        temps.push_back("R:\\Velmora");
+    else
+        std::cout << "[ NOTE     ] R: not mapped, read-only TEMP row left out: "
+                  << ReadWholeFile(ArtefactPath("VELMORA_DRIVES_SKIP")) << "\n";
+    for (const std::string& temp : temps) {
+        SCOPED_TRACE("TEMP=" + temp);
+        std::vector<std::string> before = EntriesStartingWith(temp, "Del");
+        {
+            ScopedVariable tempVariable("TEMP", temp), tmpVariable("TMP", temp);
+            ChildProcess process(Quoted(m_installation / "uninst.exe"));
+            ASSERT_TRUE(process.Started());
+            DWORD start = GetTickCount();
+            EXPECT_EQ(0u, process.WaitForExit(kStepTimeoutMs));
+            // Without a copy to wait for, the one-second wait never begins.
+            EXPECT_GT(900u, GetTickCount() - start) << "expected the uninstaller to end at once";
+        }
+        Sleep(2000);  // time in which a second stage, had one started, would remove
+        EXPECT_EQ(before, EntriesStartingWith(temp, "Del"));
+        ExpectStillInstalled({});
+        EXPECT_EQ(0, FindSetupWindows().count);
+    }
+}
