@@ -16,7 +16,8 @@ set(VELMORA_CABINET_FILE ${VELMORA_PACKAGE_DIR}/data.cab)
 set(VELMORA_PACKAGE_FILE ${VELMORA_DIST_DIR}/${VELMORA_PACKAGE_NAME})
 set(packagingTools
     ${CMAKE_SOURCE_DIR}/tools/packaging/make_package.py ${CMAKE_SOURCE_DIR}/tools/packaging/names.py
-    ${CMAKE_SOURCE_DIR}/tools/packaging/package_inf.py ${CMAKE_SOURCE_DIR}/tools/packaging/write_cabinet.py)
+    ${CMAKE_SOURCE_DIR}/tools/packaging/package_inf.py ${CMAKE_SOURCE_DIR}/tools/packaging/write_cabinet.py
+    ${CMAKE_SOURCE_DIR}/folderdialog/device_names.inc)
 
 if(VELMORA_PAYLOAD_DIR)
     if(NOT VELMORA_DISPLAY_NAME)

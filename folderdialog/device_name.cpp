@@ -2,6 +2,22 @@
 
 #include <windows.h>
 
+#define DEVICE_NAME(word) word,
+#define NUMBERED_DEVICE(word)
+static const char* const DEVICE_NAMES[] = {
+#include "folderdialog/device_names.inc"
+};
+#undef DEVICE_NAME
+#undef NUMBERED_DEVICE
+
+#define DEVICE_NAME(word)
+#define NUMBERED_DEVICE(word) word,
+static const char* const NUMBERED_DEVICES[] = {
+#include "folderdialog/device_names.inc"
+};
+#undef DEVICE_NAME
+#undef NUMBERED_DEVICE
+
 // Letters compared without regard to case, everything else exactly; only ASCII
 // letters fold, so no byte of another code page can pass for one.
 static int IsWord(const char* name, int length, const char* lowerWord)
@@ -38,11 +54,15 @@ int IsReservedDeviceName(const char* name)
         ++stemLength;
     while (stemLength > 0 && name[stemLength - 1] == ' ')
         --stemLength;
-    static const char* const DEVICES[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    for (const char* device : DEVICES) {
+    for (const char* device : DEVICE_NAMES) {
         if (IsWord(name, stemLength, device))
             return 1;
     }
-    return stemLength == 4 && IsDeviceNumber(name[3])
-        && (IsWord(name, 3, "com") || IsWord(name, 3, "lpt"));
+    if (stemLength != 4 || !IsDeviceNumber(name[3]))
+        return 0;
+    for (const char* device : NUMBERED_DEVICES) {
+        if (IsWord(name, 3, device))
+            return 1;
+    }
+    return 0;
 }

@@ -43,10 +43,10 @@ class ReleaseFolder(tempfile.TemporaryDirectory):
     def __enter__(self):
         return self
 
-    def run(self, options=GOOD_OPTIONS, payload=None):
+    def run(self, options=GOOD_OPTIONS, payload=None, output=None, pieces=None):
         command = [sys.executable, os.path.join(PACKAGING, "make_package.py"), "--image", self.image,
-                   "--payload", payload or self.payload, "--output", os.path.join(self.dist, "setup.exe"),
-                   "--pieces", self.pieces]
+                   "--payload", payload or self.payload, "--output", output or os.path.join(self.dist, "setup.exe"),
+                   "--pieces", pieces or self.pieces]
         for option, value in options.items():
             for one in value if isinstance(value, list) else [value]:
                 command += [option, one]
@@ -120,8 +120,36 @@ REFUSALS = [
      ["--display-name", "non-ASCII character '\u00fc'", "code page"]),
     ("display name too long", GOOD_FILES, GOOD_IMAGE, with_options(display_name="V" * 256),
      ["256 characters, over the 255"]),
+    ("device name CONIN$", with_files(**{"CONIN$": b"x"}), GOOD_IMAGE, GOOD_OPTIONS, ["device name CONIN$"]),
+    ("device name conout$ with an extension", with_files(**{"conout$.txt": b"x"}), GOOD_IMAGE, GOOD_OPTIONS,
+     ["'conout$.txt'", "device name CONOUT$"]),
+    ("shortcut title that is a device name", GOOD_FILES, GOOD_IMAGE, with_options(shortcut=["CONIN$=velmora.exe"]),
+     ["--shortcut 'CONIN$'", "device name CONIN$"]),
+    ("Windows' short name of another file", with_files(**{"velmora-handbook.txt": b"x", "VELMOR~1.TXT": b"y"}),
+     GOOD_IMAGE, GOOD_OPTIONS, ["'VELMOR~1.TXT'", "form of the short name", "written over"]),
+    ("Wine's short name of another file", with_files(**{"velmora-handbook.txt": b"x", "velm~yz3.txt": b"y"}),
+     GOOD_IMAGE, GOOD_OPTIONS, ["'velm~yz3.txt'", "form of the short name"]),
+    ("name too long for the default folder", with_files(**{"n" * 224 + ".txt": b"x"}), GOOD_IMAGE, GOOD_OPTIONS,
+     ["is 228 characters", "C:\\Program Files (x86)\\Velmor32", "260 characters", "at most 227 fit"]),
     ("top-level settings key", GOOD_FILES, GOOD_IMAGE, with_options(settings_key="Software"),
-     ["--settings-key 'Software'", "top-level key"]),
+     ["--settings-key 'Software'", "has 1 level, fewer than 3"]),
+    ("settings key of a vendor, not a product", GOOD_FILES, GOOD_IMAGE, with_options(settings_key="Software\\Karvenko"),
+     ["has 2 levels, fewer than 3", "Software\\Maker\\Product"]),
+    ("settings key outside Software", GOOD_FILES, GOOD_IMAGE,
+     with_options(settings_key="Control Panel\\Karvenko\\Velmora"), ["is not below Software"]),
+    *[(f"settings key {key}", GOOD_FILES, GOOD_IMAGE, with_options(settings_key=key),
+       [f"--settings-key {key!r}", f"is below Software\\{shared}, which Windows and other programs share"])
+      for key, shared in [("Software\\Microsoft", "Microsoft"),
+                          ("Software\\Microsoft\\Windows\\CurrentVersion", "Microsoft"),
+                          ("SOFTWARE\\microsoft\\Velmora", "Microsoft"),
+                          ("Software\\Wine\\Velmora", "Wine"),
+                          ("Software\\Classes\\Velmora.Document", "Classes"),
+                          ("Software\\Policies\\Karvenko\\Velmora", "Policies"),
+                          ("Software\\Wow6432Node\\Karvenko\\Velmora", "Wow6432Node"),
+                          ("Software\\Clients\\Mail\\Velmora", "Clients"),
+                          ("Software\\RegisteredApplications\\Velmora", "RegisteredApplications"),
+                          ("Software\\AppDataLow\\Karvenko\\Velmora", "AppDataLow"),
+                          ("Software\\ODBC\\ODBC.INI\\Velmora", "ODBC")]],
     ("settings key with its root", GOOD_FILES, GOOD_IMAGE, with_options(settings_key="HKCU\\Software\\Velmora"),
      ["names a root"]),
     ("settings key with an empty level", GOOD_FILES, GOOD_IMAGE, with_options(settings_key="Software\\\\Velmora"),
@@ -141,6 +169,53 @@ class Refusals(unittest.TestCase):
                 for fragment in fragments:
                     self.assertIn(fragment, lines[0], case)
                 self.assertEqual([], os.listdir(release.dist) + os.listdir(release.pieces), case)
+
+    def test_what_lies_next_to_a_refusal_is_packaged(self):
+        accepted = [
+            ("a name of the longest length that fits", with_files(**{"n" * 223 + ".txt": b"x"}), GOOD_OPTIONS),
+            ("tildes outside the short-name forms", with_files(**{"~notes.txt": b"x", "a~b.txt": b"y",
+                                                               "velmora~1.text": b"z"}), GOOD_OPTIONS),
+            ("a name that begins like a device", with_files(**{"conin.txt": b"x", "console$": b"y"}), GOOD_OPTIONS),
+            ("a vendor named like a shared key", GOOD_FILES,
+             with_options(settings_key="Software\\Microsoft Games Karvenko\\Velmora")),
+            ("a deeper key of the release's own", GOOD_FILES,
+             with_options(settings_key="software\\Karvenko\\Velmora\\2.0")),
+        ]
+        for case, files, options in accepted:
+            with self.subTest(case), ReleaseFolder(files) as release:
+                run = release.run(options)
+                self.assertEqual(0, run.returncode, f"{case}: {run.stderr}")
+
+    def test_a_symbolic_link_in_the_payload_is_refused(self):
+        for target in ("readme.txt", "/etc/hostname", "missing"):
+            with self.subTest(target), ReleaseFolder() as release:
+                os.symlink(target, os.path.join(release.payload, "link.txt"))
+                run = release.run()
+                self.assertNotEqual(0, run.returncode, run.stdout)
+                self.assertIn("link.txt is a symbolic link; only plain files are packaged", run.stderr)
+                self.assertEqual([], os.listdir(release.dist) + os.listdir(release.pieces))
+
+    def test_an_output_inside_the_payload_is_refused_and_the_payload_kept(self):
+        with ReleaseFolder() as release:
+            alias = os.path.join(release.name, "alias")
+            os.symlink(release.payload, alias)
+            outputs = [
+                ("the payload's own program", {"output": os.path.join(release.payload, "velmora.exe")}, "--output"),
+                ("a new file in the payload", {"output": os.path.join(release.payload, "setup.exe")}, "--output"),
+                ("the payload through a link", {"output": os.path.join(alias, "readme.txt")}, "--output"),
+                ("the pieces into the payload", {"pieces": release.payload}, "--pieces"),
+            ]
+            for case, where, option in outputs:
+                with self.subTest(case):
+                    run = release.run(**where)
+                    self.assertNotEqual(0, run.returncode, f"{case}: packaged")
+                    self.assertEqual(1, len(run.stderr.splitlines()), run.stderr)
+                    self.assertIn(f"{option} ", run.stderr)
+                    self.assertIn("--payload", run.stderr)
+                    self.assertEqual(sorted(GOOD_FILES), sorted(os.listdir(release.payload)), case)
+                    for name, content in GOOD_FILES.items():
+                        self.assertEqual(content, release.read("payload", name), f"{case}: {name} changed")
+                    self.assertEqual([], os.listdir(release.dist) + os.listdir(release.pieces), case)
 
     def test_a_subfolder_is_refused(self):
         with ReleaseFolder() as release:

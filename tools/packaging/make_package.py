@@ -97,6 +97,10 @@ def payload_names(payload):
     except OSError as error:
         raise Refusal(f"--payload {payload}: {error.strerror}; give the folder of the release's files")
     for entry in entries:
+        # Checked first: the other tests follow a link to what it points at.
+        if entry.is_symlink():
+            raise Refusal(f"--payload {payload}: {entry.name} is a symbolic link; only plain files are "
+                          f"packaged, put the file itself in the folder")
         if entry.is_dir():
             raise Refusal(f"--payload {payload}: {entry.name} is a folder; the package installs into one "
                           f"folder, put its files beside the others")
@@ -108,8 +112,22 @@ def payload_names(payload):
     return [entry.name for entry in entries]
 
 
+def output_problem(args):
+    """An output inside the payload folder would replace one of the release's files
+    (its own velmora.exe, say), or be packaged by the next run."""
+    payload = os.path.realpath(args.payload)
+    if os.path.dirname(os.path.realpath(args.output)) == payload:
+        return f"--output {args.output}: inside --payload {args.payload}; write the package elsewhere"
+    if args.pieces and os.path.realpath(args.pieces) == payload:
+        return f"--pieces {args.pieces}: the --payload folder itself; write the pieces elsewhere"
+    return None
+
+
 def build(args):
     """The package's three pieces: padded image, INF and cabinet (in a temporary file)."""
+    problem = output_problem(args)
+    if problem:
+        raise Refusal(problem)
     with open(args.image, "rb") as image_file:
         image = image_file.read()
     problem = image_problem(image)

@@ -3,10 +3,44 @@ the settings key, each checked as the Windows file system, the package INF and
 setup.ini will see it (an ASCII name that Windows keeps, the cabinet stores too).
 Every check returns the reason a text cannot be carried, or None; none of them
 touches the file system."""
+import os
+import re
+
 # The names the program itself gives to the package's three pieces.
 OWN_NAMES = ("uninst.exe", "install.inf", "data.cab")
 WINDOWS_FORBIDDEN = '\\/:*?"<>|'
-DEVICE_NAMES = {"con", "prn", "aux", "nul"} | {f"{port}{n}" for port in ("com", "lpt") for n in range(1, 10)}
+# The program's own list of device names, so that the packager refuses exactly the
+# names that the program's folder check refuses.
+DEVICE_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "folderdialog",
+                           "device_names.inc")
+
+
+def read_device_names(path=DEVICE_LIST):
+    """The device names of the list, each port name with its numbers 1 to 9."""
+    names = set()
+    with open(path, encoding="ascii") as source:
+        for kind, word in re.findall(r'^(DEVICE_NAME|NUMBERED_DEVICE)\("([^"]+)"\)$', source.read(), re.M):
+            names |= {word} if kind == "DEVICE_NAME" else {f"{word}{n}" for n in range(1, 10)}
+    return names
+
+
+DEVICE_NAMES = read_device_names()
+# Keys below HKEY_CURRENT_USER\Software that Windows or many programs share: removing
+# one would delete the settings of every program that keeps its own below it. After
+# Microsoft's registry documentation: Microsoft (Windows and its components),
+# Classes (the per-user half of HKEY_CLASSES_ROOT), Policies (Group Policy),
+# Wow6432Node (the 32-bit view of the registry redirector), Clients and
+# RegisteredApplications (Default Programs), AppDataLow (the key that low-integrity
+# processes may write), ODBC (the user's data sources); and Wine (Wine's own settings).
+SHARED_SOFTWARE_KEYS = ("Microsoft", "Classes", "Policies", "Wow6432Node", "Clients",
+                        "RegisteredApplications", "AppDataLow", "ODBC", "Wine")
+SETTINGS_KEY_LEVELS = 3   # Software\Vendor\Product
+# The longest folder that the program proposes: "ProgramFilesDir" of a 32-bit program
+# on 64-bit Windows plus its folder name. An installed file's path, the folder, a
+# backslash and the name, must fit the 259 characters of a Windows path there.
+DEFAULT_DESTINATION = "C:\\Program Files (x86)\\Velmor32"
+MAX_PATH_LENGTH = 259
+MAX_FILE_NAME = MAX_PATH_LENGTH - len(DEFAULT_DESTINATION) - len("\\")
 MAX_COMPONENT = 255       # a Windows file name or registry key name
 MAX_SHORTCUT_TITLE = MAX_COMPONENT - len(".lnk")
 MAX_DISPLAY_NAME = 255
@@ -43,11 +77,29 @@ def windows_name_problem(name, limit=MAX_COMPONENT):
     return None
 
 
+def looks_like_short_alias(name):
+    """The forms of the short (8.3) names that Windows (VELMOR~1.TXT) and Wine
+    (VELM~YZ3.TXT) give to long names."""
+    base, _, extension = name.partition(".")
+    if len(base) > 8 or len(extension) > 3 or "." in extension:
+        return False
+    return bool(re.fullmatch(r".+~[0-9]+", base)) or (len(base) == 8 and base[4] == "~")
+
+
 def file_name_problem(name):
     """Why a payload file's name cannot travel in the package, or None."""
     if name.lower() in OWN_NAMES:
         return f"is the name of the package's own {name.lower()}; rename the file"
-    return windows_name_problem(name)
+    if looks_like_short_alias(name):
+        return ("has the form of the short name that Windows gives a long one (VELMOR~1.TXT for "
+                "velmora-handbook.txt), so it can name another file of the folder and be written over "
+                "it; rename it")
+    problem = windows_name_problem(name)
+    if problem or len(name) <= MAX_FILE_NAME:
+        return problem
+    return (f"is {len(name)} characters: installed in {DEFAULT_DESTINATION} its path would be "
+            f"{len(DEFAULT_DESTINATION) + 1 + len(name)} characters, over the {MAX_PATH_LENGTH} of a "
+            f"Windows path; at most {MAX_FILE_NAME} fit")
 
 
 def setup_ini_problem(text):
@@ -84,8 +136,14 @@ def settings_key_problem(key):
     parts = key.split("\\")
     if "" in parts:
         return "has an empty level (a backslash at an end or two together)"
-    if len(parts) < 2:
-        return "is a top-level key, which removal would delete with every other program's settings in it"
+    own = "removal deletes it whole, so give the release's own key, such as Software\\Maker\\Product"
+    if parts[0].lower() != "software":
+        return f"is not below Software; the other keys of HKEY_CURRENT_USER are Windows's own; {own}"
+    shared = [name for name in SHARED_SOFTWARE_KEYS if len(parts) > 1 and name.lower() == parts[1].lower()]
+    if shared:
+        return f"is below Software\\{shared[0]}, which Windows and other programs share; {own}"
+    if len(parts) < SETTINGS_KEY_LEVELS:
+        return f"has {len(parts)} level{'s' if len(parts) > 1 else ''}, fewer than {SETTINGS_KEY_LEVELS}; {own}"
     for part in parts:
         if len(part) > MAX_COMPONENT:
             return f"has a level of {len(part)} characters, over the {MAX_COMPONENT} of a registry key name"
