@@ -120,6 +120,27 @@ TEST_F(SystemProgram, StartsTheWindowsFoldersCopyWhenTheSystemFolderHasNone)
         EXPECT_EQ("", PlantedRuns(path)) << path << " ran";
 }
 
+// grpconv may work for many seconds before it first reads input: the installer's
+// final message must not wait for it. The planted copy works for kSlowMs after it
+// recorded its start and appends " done" at the end.
+TEST_F(SystemProgram, ReturnsWhileTheStartedProgramStillWorks)
+{
+    const DWORD kSlowMs = 8000;
+    PlantProgram(InSystem());
+    SetEnvironmentVariableA("VELMORA_PLANTED_DELAY_MS", std::to_string(kSlowMs).c_str());
+    int started = StartSystemProgram(kName, "/o");
+    std::string runsOnReturn = PlantedRuns(InSystem());
+    SetEnvironmentVariableA("VELMORA_PLANTED_DELAY_MS", NULL);
+    ASSERT_EQ(1, started);
+    EXPECT_EQ(std::string::npos, runsOnReturn.find("done"))
+        << "expected the call to return while the program still works, it returned after: " << runsOnReturn;
+    // Its end, so that the planted copy can be removed.
+    for (DWORD waited = 0; waited < kSlowMs + kRunMs && PlantedRuns(InSystem()).find("done") == std::string::npos;
+         waited += 100)
+        Sleep(100);
+    EXPECT_EQ("\"" + InSystem() + "\" /o done", PlantedRuns(InSystem()));
+}
+
 // Each place on its own: the bare name would start the copy there (the fixture's
 // proof), the program starts nothing.
 TEST_F(SystemProgram, StartsNothingFromTheOwnOrCurrentFolderOrPath)

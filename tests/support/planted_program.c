@@ -1,6 +1,9 @@
 /* A program that only tells that it ran: the tests plant copies of it under the name
    of a program the installer starts, where only an unsafe search would find it. Each
-   copy appends its command line to a file beside itself, named after it plus ".ran". */
+   copy appends its command line to a file beside itself, named after it plus ".ran".
+   With VELMORA_PLANTED_DELAY_MS set it then works that long before it would first
+   read input, as a slow grpconv does, and appends " done" at the end. */
+#include <stdlib.h>
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show)
@@ -18,6 +21,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int 
     const char* commandLine = GetCommandLineA();
     DWORD written;
     WriteFile(file, commandLine, (DWORD)lstrlenA(commandLine), &written, NULL);
+    char delay[16];
+    DWORD delayLength = GetEnvironmentVariableA("VELMORA_PLANTED_DELAY_MS", delay, sizeof delay);
+    if (delayLength > 0 && delayLength < sizeof delay) {
+        Sleep((DWORD)atoi(delay));
+        WriteFile(file, " done", 5, &written, NULL);
+    }
     CloseHandle(file);
     return 0;
 }
