@@ -180,3 +180,51 @@ TEST_F(Propose, ProgramFilesDirIsJoinedWithExactlyOneBackslash)
         EXPECT_EQ(PATH_OK, CheckPath(proposed.c_str(), 1)) << proposed << " from " << c.stored;
     }
 }
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH];
+    UINT length = GetSystemWindowsDirectoryA(folder, sizeof folder);
+    EXPECT_TRUE(length > 0 && length < sizeof folder) << GetLastError();
+    return folder;
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A removal deletes its files by their names from the folder proposed here: a stale
+// or planted value that points into Windows' own folders gives the default instead,
+// in every form a value can take.
+TEST_F(Propose, NeverProposesTheWindowsFolderOrOneInsideIt)
+{
+    const std::string windows = WindowsFolder();
+    const std::string fallback = m_programFiles + "\\Velmor32";
+    struct Stored {
+        DWORD type;
+        std::string value;
+    };
+    const Stored stored[] = {
+        {REG_SZ, windows + "\\uninst.exe"},
+        {REG_EXPAND_SZ, UpperCase(windows) + "\\uninst.exe"},
+        {REG_SZ, "\"" + windows + "\\uninst.exe\" /S"},
+        {REG_SZ, windows + "\\system32\\uninst.exe"},
+        {REG_SZ, UpperCase(windows) + "\\SYSTEM32\\DRIVERS\\uninst.exe"},
+        {REG_SZ, "RUNDLL32.EXE SETUPAPI.DLL,InstallHinfSection DefaultUninstall 132 " + windows + "\\inf\\install.inf"},
+    };
+    for (const Stored& row : stored) {
+        StoreUninstallString(row.type, row.value + '\0');
+        EXPECT_EQ(fallback, Proposed()) << row.value;
+    }
+    // Beside the Windows folder, not inside it.
+    StoreUninstallString(REG_SZ, windows + "Apps\\Velmor32\\uninst.exe" + '\0');
+    EXPECT_EQ(windows + "Apps\\Velmor32", Proposed());
+
+    ForgetInstallation();
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, "ProgramFilesDir", REG_SZ,
+                                             windows.c_str(), (DWORD)windows.size() + 1));
+    EXPECT_EQ("c:\\progra~1\\Velmor32", Proposed()) << "ProgramFilesDir " << windows;
+}
