@@ -18,6 +18,9 @@ __attribute__((constructor(101))) static void RestrictDllSearchAtStart()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     g_hInstance = instance;
+    // Probing a drive the user typed (validation walks the levels) must never raise
+    // the system's "There is no disk in the drive" box; the calls report it instead.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const char* commandLine = GetCommandLineA();
     switch (SelectStartMode(__argc, commandLine)) {
     case START_SECOND_STAGE:
