@@ -3,6 +3,7 @@
 #include "driver/propose.h"
 #include "folderdialog/folder_dialog.h"
 #include "package/inf_runner.h"
+#include "package/installed_names.h"
 #include "package/spellable_path.h"
 #include "package/split.h"
 #include "package/work_folder.h"
@@ -68,6 +69,7 @@ void RunInstall(HINSTANCE instance, const char* packagePath)
     // The shell's folder browser expects COM on the calling thread.
     CoInitialize(NULL);
     FolderDialog dialog("Setup", prompt, folder);
+    dialog.m_longestFileName = LongestInstalledName(packagePath);
     if (dialog.DoModal() != 1)
         return;
     TakeDestination(dialog.GetPath(), folder);

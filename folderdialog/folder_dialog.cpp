@@ -8,6 +8,7 @@ FolderDialog::FolderDialog(const char* caption, const char* prompt, const char* 
     m_caption = caption;
     m_initialFolder = initialFolder;
     m_browserWindow = NULL;
+    m_longestFileName = 0;
     ZeroMemory(&m_browseInfo, sizeof m_browseInfo);
     m_browseInfo.lpszTitle = prompt;
     m_browseInfo.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
@@ -144,7 +145,7 @@ static void PressOk(HWND browser, FolderDialog* dialog)
     char checked[MAX_PATH];
     lstrcpyA(checked, dialog->m_path);
     dialog->m_validating = 1;
-    int result = ValidateDestination(checked);
+    int result = ValidateDestination(checked, dialog->m_longestFileName);
     dialog->m_validating = 0;
     if (dialog->m_cancelled)
         return;

@@ -41,4 +41,6 @@ public:
     // Set once Cancel or the close button has ended the browser, which can happen
     // under a validation's box: whatever the box is then answered, nothing is accepted.
     int m_cancelled;
+    // The longest name of a file that the accepted folder must take; 0 until set.
+    int m_longestFileName;
 };

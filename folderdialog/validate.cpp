@@ -39,9 +39,10 @@ int IsValidPathComponent(const char* name)
     return !IsEdgeByte(*last);
 }
 
-static int PathExists(const char* path)
+static int FolderExists(const char* path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int CheckPath(const char* path, int checkOnly)
@@ -61,7 +62,7 @@ int CheckPath(const char* path, int checkOnly)
     if (length < 3 || letter < 'a' || letter > 'z' || work[1] != ':' || work[2] != '\\')
         return PATH_MALFORMED;
     if (length == 3)
-        return checkOnly || PathExists(work) ? PATH_OK : PATH_NOT_CREATED;
+        return checkOnly || FolderExists(work) ? PATH_OK : PATH_NOT_CREATED;
 
     char* name = work + 3;
     for (;;) {
@@ -74,9 +75,9 @@ int CheckPath(const char* path, int checkOnly)
             return PATH_MALFORMED;
         if (!checkOnly) {
             // Fails for a level that is there already, which is fine: only the
-            // existence afterwards counts.
+            // folder afterwards counts (a file of that name is none).
             CreateDirectoryA(work, NULL);
-            if (!PathExists(work))
+            if (!FolderExists(work))
                 return PATH_NOT_CREATED;
         }
         if (lastName)
@@ -88,19 +89,35 @@ int CheckPath(const char* path, int checkOnly)
     }
 }
 
-int ValidateDestination(const char* path)
+// The installed files' paths, the folder, a backslash and a name, must fit a path:
+// a longer one would be cut or crash the Setup API's extraction.
+static int HasRoomForFiles(const char* path, int longestFileName)
+{
+    return longestFileName == 0 || lstrlenA(path) + 1 + longestFileName < MAX_PATH;
+}
+
+int ValidateDestination(const char* path, int longestFileName)
 {
     // The program is built without exceptions: every non-zero code of CheckPath
     // falls through to the one place that explains it.
     int code = CheckPath(path, 1);
+    if (code == PATH_OK && !HasRoomForFiles(path, longestFileName))
+        code = PATH_MALFORMED;
     if (code == PATH_OK) {
-        if (PathExists(path))
-            return PATH_OK;
-        if (ShowPathMessage(IDS_FOLDER_MISSING, STYLE_QUESTION, path) != IDYES)
-            return PATH_DECLINED;
-        code = CheckPath(path, 0);
-        if (code == PATH_OK)
-            return PATH_OK;
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return PATH_OK;
+            // A file of that name: no folder can be made there, and the install
+            // would fail with a message that blames the disk.
+            code = PATH_NOT_CREATED;
+        } else {
+            if (ShowPathMessage(IDS_FOLDER_MISSING, STYLE_QUESTION, path) != IDYES)
+                return PATH_DECLINED;
+            code = CheckPath(path, 0);
+            if (code == PATH_OK)
+                return PATH_OK;
+        }
     }
     ShowPathMessage(code == PATH_MALFORMED ? IDS_FOLDER_INVALID : IDS_FOLDER_NOT_CREATED,
                     STYLE_WARNING, path ? path : "");

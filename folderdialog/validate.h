@@ -18,6 +18,9 @@ int IsValidPathComponent(const char* name);
 // before that stay. The caller's string is never changed.
 int CheckPath(const char* path, int checkOnly);
 
-// The dialogue for a typed destination: accepts an existing path at once, offers to
-// create a missing one, and explains every refusal in a message box.
-int ValidateDestination(const char* path);
+// The dialogue for a typed destination: accepts an existing folder at once, offers to
+// create a missing one, and explains every refusal in a message box. A file of that
+// name is refused as a folder that cannot be made (PATH_NOT_CREATED), and so is a
+// folder too long to take a file named longestFileName characters: the folder, a
+// backslash and that name must fit a path (PATH_MALFORMED).
+int ValidateDestination(const char* path, int longestFileName = 0);

@@ -1,5 +1,6 @@
 #include "package/inf_runner.h"
 
+#include "package/copied_files.h"
 #include "package/layout.h"
 #include "package/paths.h"
 #include "package/queue_watch.h"
@@ -42,10 +43,12 @@ int RunInfSection(const char* sourceRoot, const char* destinationFolder, const c
     BOOL installed = SetupInstallFromInfSectionA(NULL, inf, sectionName, PACKAGE_INSTALL_FLAGS,
                                                  HKEY_LOCAL_MACHINE, sourceRoot, SP_COPY_NEWER,
                                                  InfQueueCallback, &watch, NULL, NULL);
+    // A section whose files were given up, or left out unnoticed, has not been
+    // carried out, whatever the Setup API says: its Start-menu entries would point
+    // at missing files.
+    int complete = installed && QueueCompleted(&watch) && CopiedFilesInPlace(inf, sectionName);
     SetupCloseInfFile(inf);
-    // A section whose files were given up has not been carried out, whatever the
-    // Setup API says: its Start-menu entries would point at missing files.
-    if (!installed || !QueueCompleted(&watch))
+    if (!complete)
         return 0;
     // Turns the setup.ini entries the section wrote into Start-menu items; whether
     // it starts or not, the section has been carried out.

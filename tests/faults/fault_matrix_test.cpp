@@ -521,6 +521,32 @@ TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
     }
 }
 
+// A cabinet that lacks a file of the INF's list, as a damaged or hand-built package
+// may: neither Wine notifies anything that counts as a file given up, and the
+// Setup API reports success. The program looks at what was installed and reports
+// message 4, as for every other incomplete installation.
+TEST_F(DamagedPackages, AFileMissingFromTheCabinetEndsInTheFailureMessage)
+{
+    DamagedPackage withoutReadme = {"cabinet without readme.txt", [](const std::string&) {
+                                        return ReadWholeFile(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README"));
+                                    }};
+    ScratchFolder destination;
+    BoundedRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
+    EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_FAILED))};
+    EXPECT_EQ(expected, run.seen) << Describe(run);
+    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    ExpectPlainFilesWhole(destination);
+    for (const std::string& name : CabinetFiles()) {
+        if (name == "readme.txt")
+            EXPECT_FALSE(FileExists(destination / name)) << name << " came from nowhere";
+        else
+            EXPECT_TRUE(ReadWholeFile(destination / name) == AppFile(name)) << name << " expected whole";
+    }
+    ExpectLeftByAFailedSection(destination.Path());
+    ExpectNoWorkFolderLeft();
+}
+
 // A platform limit: Wine's cabinet reader checks no block checksum, so damaged
 // compressed bytes are installed as they inflate and the installation reports
 // success. Windows refuses the block, since the build writes real checksums
@@ -625,6 +651,51 @@ TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
     ExpectNoInstalledFiles(destinationA.Path());
     EXPECT_EQ(ShortPath(destinationB.Path()) + "\\uninst.exe",
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+}
+
+// A box of the catalogue with a path, known by its text around the path: a path too
+// long for the box is shown shortened.
+bool IsPathBox(const std::string& seen, UINT id)
+{
+    const std::string marked = Record(Box(id, "\x01"));
+    const size_t at = marked.find('\x01');
+    const std::string after = marked.substr(at + 1);
+    return seen.compare(0, at, marked, 0, at) == 0 && seen.size() >= marked.size() - 1
+           && seen.compare(seen.size() - after.size(), after.size(), after) == 0;
+}
+
+// A destination that cannot hold the package's files is refused in the browser,
+// before anything is made or written: a file of that name (the install would fail
+// with a message that blames the disk), and a folder where the longest installed
+// name would not fit a path (the Setup API would cut names or crash). The browser
+// stays open; after Cancel nothing is installed.
+TEST_F(Faults, ADestinationThatCannotHoldTheFilesIsRefusedInTheBrowser)
+{
+    ScratchFolder scratch;
+    WriteWholeFile(scratch / "Velmor32", "x");
+    // The sample's longest names have 11 characters: 247 for the folder is the most.
+    std::string tooLong = scratch / "new";
+    while (tooLong.size() < 248)
+        tooLong += "\\" + std::string(std::min<size_t>(40, 248 - tooLong.size() - 1), 'a');
+    ASSERT_EQ(248u, tooLong.size());
+    struct Row {
+        std::string typed;
+        UINT message;
+    };
+    for (const Row& row : {Row{scratch / "Velmor32", IDS_FOLDER_NOT_CREATED}, Row{tooLong, IDS_FOLDER_INVALID}}) {
+        SCOPED_TRACE(row.typed);
+        BoundedRun run = RunBounded({"yes", "type=" + row.typed, "browse-ok", "ok", "browse-cancel", "wait-gone"},
+                                    Quoted(ArtefactPath("VELMORA_PACKAGE")));
+        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        ASSERT_EQ(2u, run.seen.size()) << Describe(run);
+        EXPECT_EQ(Record(Box(IDS_CONFIRM_INSTALL)), run.seen[0]);
+        EXPECT_TRUE(IsPathBox(run.seen[1], row.message)) << Describe(run);
+        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "an entry was written";
+        ExpectNoWorkFolderLeft();
+    }
+    EXPECT_EQ("x", ReadWholeFile(scratch / "Velmor32"));
+    EXPECT_FALSE(FolderExists(scratch / "new")) << "a level of the folder too long was made";
 }
 
 TEST_F(Faults, AnInstallationOverAnEarlierOneInTheSameFolderRestoresItsFiles)

@@ -4,12 +4,15 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/instance.h"
+#include "resources/messages.h"
 #include "resources/resource.h"
 #include "tests/folderdialog/robot_process.h"
 #include "tests/support/scratch.h"
+#include "tools/robot/robot.h"
 
 namespace {
 
@@ -220,8 +223,9 @@ TEST(CreateMode, StopsAtALevelThatIsAFileAndKeepsTheLevelsAbove)
     EXPECT_EQ(2, CheckPath(path.c_str(), 0)) << path;
     EXPECT_TRUE(FolderExists(scratch / "up")) << "the level above the file went away";
     EXPECT_TRUE(FileExists(scratch / "up\\file")) << "the file that blocks the path went away";
-    // A file at the last level counts as existing.
-    EXPECT_EQ(0, CheckPath((scratch / "up\\file").c_str(), 0));
+    // A file at the last level is no folder either.
+    EXPECT_EQ(2, CheckPath((scratch / "up\\file").c_str(), 0));
+    EXPECT_TRUE(FileExists(scratch / "up\\file")) << "the file at the last level went away";
 }
 
 TEST(CreateMode, KeepsTheLevelsMadeBeforeOneThatCannotBeMade)
@@ -267,23 +271,35 @@ protected:
     }
 };
 
+// A box as the robot records it, also for a path too long to be shown whole.
+std::string ShownBox(UINT textId, const std::string& path)
+{
+    char format[MAX_PATH];
+    char text[MAX_PATH];
+    LoadStringA(g_hInstance, textId, format, sizeof format);
+    FormatPathMessage(text, sizeof text, format, path.c_str());
+    return "box: " + EscapeLineFeeds(text);
+}
+
+// Folders nested under the scratch folder down to exactly length characters.
+std::string MakeFolderOfLength(const ScratchFolder& scratch, size_t length)
+{
+    std::string path = scratch.Path();
+    while (path.size() < length) {
+        size_t room = length - path.size() - 1;
+        path += "\\" + Repeat('d', room > 40 && room - 40 > 1 ? 40 : room);
+        if (!CreateDirectoryA(path.c_str(), NULL))
+            ADD_FAILURE() << path << ": " << GetLastError();
+    }
+    EXPECT_EQ(length, path.size());
+    return path;
+}
+
 TEST_F(Validation, AcceptsWhatExistsWithoutAnyMessage)
 {
     ScratchFolder scratch;
-    WriteWholeFile(scratch / "a file", "x");
-    // 259 characters: nested folders, then a file name to fill it up exactly.
-    std::string longPath = scratch.Path();
-    while (longPath.size() < 259 - 60) {
-        longPath += "\\" + Repeat('d', 40);
-        ASSERT_TRUE(CreateDirectoryA(longPath.c_str(), NULL)) << longPath << ": " << GetLastError();
-    }
-    longPath += "\\" + Repeat('f', 259 - longPath.size() - 1);
-    ASSERT_EQ(259u, longPath.size());
-    WriteWholeFile(longPath, "x");
-    ASSERT_TRUE(FileExists(longPath)) << longPath;
-
-    const std::string existing[] = {scratch.Path(), scratch / "a file", "C:\\", "c:\\",
-                                    longPath};
+    const std::string longest = MakeFolderOfLength(scratch, 247);  // the most CreateDirectory makes
+    const std::string existing[] = {scratch.Path(), "C:\\", "c:\\", longest};
     for (const std::string& path : existing) {
         // One box would be dismissed and end the robot; none lets it time out.
         AnsweredCall call =
@@ -291,6 +307,71 @@ TEST_F(Validation, AcceptsWhatExistsWithoutAnyMessage)
         EXPECT_EQ(0, call.result) << path << ": " << call.Describe();
         EXPECT_TRUE(call.seen.empty() && call.leftOver.empty())
             << "expected no message for " << path << ": " << call.Describe();
+    }
+}
+
+// A file is no folder: the install would fail on it with a message that blames the
+// disk and leave an entry in the list of installed programs. Refused at once, as a
+// folder that cannot be made, and the file stays as it was.
+TEST_F(Validation, RefusesAFileAsTheFolderWithoutAQuestion)
+{
+    ScratchFolder scratch;
+    WriteWholeFile(scratch / "Velmor32", "x");
+    // 259 characters: nested folders, then a file name to fill it up exactly.
+    std::string longPath = MakeFolderOfLength(scratch, 259 - 60) + "\\";
+    longPath += Repeat('f', 259 - longPath.size());
+    WriteWholeFile(longPath, "x");
+    ASSERT_TRUE(FileExists(longPath)) << longPath;
+    // The longest name of the package, and none: a path of 259 characters has no room for one.
+    const std::pair<std::string, int> files[] = {{scratch / "Velmor32", 11}, {longPath, 0}};
+    for (const auto& file : files) {
+        const std::string& path = file.first;
+        SCOPED_TRACE(path);
+        AnsweredCall call =
+            CallAnswered({"ok"}, kStepMs, [&] { return ValidateDestination(path.c_str(), file.second); });
+        EXPECT_EQ(2, call.result) << call.Describe();
+        ASSERT_EQ(1u, call.seen.size()) << call.Describe();
+        EXPECT_EQ(ShownBox(IDS_FOLDER_NOT_CREATED, path), call.seen[0]);
+        EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+        EXPECT_EQ("x", ReadWholeFile(path));
+    }
+}
+
+// Every installed file's path, the folder, a backslash and its name, must fit a
+// path: a longer one is cut, or crashes the Setup API's extraction. With 11 as the
+// longest name, 247 characters are the most a folder may have.
+TEST_F(Validation, RefusesAFolderWithoutRoomForTheLongestFileName)
+{
+    ScratchFolder scratch;
+    const std::string existing = MakeFolderOfLength(scratch, 247);
+    struct Row {
+        std::string path;
+        int longestFileName;
+        int result;  // with message 7 for 1, message 6 answered No for -1, no message for 0
+    };
+    const Row rows[] = {
+        {existing, 11, 0},
+        {existing, 12, 1},
+        {existing.substr(0, 246) + "e", 11, -1},
+        {existing.substr(0, 246) + "e", 12, 1},
+        {existing + "\\new", 0, -1},
+        {scratch / "Velmor32", 258 - static_cast<int>((scratch / "Velmor32").size()), -1},
+        {scratch / "Velmor32", 259 - static_cast<int>((scratch / "Velmor32").size()), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path + " for a name of " + std::to_string(row.longestFileName));
+        AnsweredCall call = CallAnswered({row.result == 0 ? "dismiss" : row.result == 1 ? "ok" : "no"},
+                                         row.result == 0 ? 1500 : kStepMs,
+                                         [&] { return ValidateDestination(row.path.c_str(), row.longestFileName); });
+        EXPECT_EQ(row.result, call.result) << call.Describe();
+        EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+        if (row.result == 0) {
+            EXPECT_TRUE(call.seen.empty()) << call.Describe();
+            continue;
+        }
+        ASSERT_EQ(1u, call.seen.size()) << call.Describe();
+        EXPECT_EQ(ShownBox(row.result == 1 ? IDS_FOLDER_INVALID : IDS_FOLDER_MISSING, row.path), call.seen[0]);
+        EXPECT_FALSE(FolderExists(existing.substr(0, 246) + "e")) << "a folder too long was made";
     }
 }
 
