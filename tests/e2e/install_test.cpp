@@ -118,6 +118,27 @@ TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
     ExpectNoWorkFolderLeft();
 }
 
+// grpconv may work for many seconds before it first reads input. Nothing waits for
+// it: the final message comes while it still works, and its shortcuts come after.
+TEST_F(LifeCycle, ASlowGrpconvHoldsNothingAndItsShortcutsComeAfterTheFinalMessage)
+{
+    const DWORD kGrpconvDelayMs = 25000;
+    const std::string destination = DefaultDestination();
+    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), NULL)) << GetLastError();
+    SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", std::to_string(kGrpconvDelayMs).c_str());
+    PackageRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "ok"});
+    const bool shortcutAtTheEnd = FileExists(StartMenuShortcut("Velmora"));
+    SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", NULL);
+    ASSERT_TRUE(run.robotFinished) << run.robotError << " (the final message must not wait for grpconv)";
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_FALSE(shortcutAtTheEnd) << "the final message waited for grpconv to finish";
+    ExpectInstalledFiles(destination);
+    EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora"), kGrpconvDelayMs + 20000))
+        << StartMenuShortcut("Velmora") << " was not made";
+    EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora Readme"), 10000));
+}
+
 TEST_F(LifeCycle, TheSystemListRemovesEverythingButTheFolder)
 {
     const std::string destination = DefaultDestination();

@@ -11,6 +11,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,21 @@ bool ApplyGroup(const std::string& iniPath, const std::string& programs, const G
     return ok;
 }
 
+// A real grpconv may work for many seconds before it first reads input (many
+// groups, a slow disk); VELMORA_GRPCONV_DELAY_MS has the stand-in do so.
+void WorkSlowlyWhenAsked()
+{
+    char delay[16];
+    DWORD length = GetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", delay, sizeof delay);
+    if (length > 0 && length < sizeof delay)
+        Sleep(strtoul(delay, NULL, 10));
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    WorkSlowlyWhenAsked();
     char windows[MAX_PATH];
     UINT windowsLength = GetWindowsDirectoryA(windows, sizeof windows);
     if (windowsLength == 0 || windowsLength >= sizeof windows)
