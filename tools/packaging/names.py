@@ -2,7 +2,8 @@
 the settings key, each checked as the Windows file system, the package INF and
 setup.ini will see it (an ASCII name that Windows keeps, the cabinet stores too).
 Every check returns the reason a text cannot be carried, or None; none of them
-touches the file system."""
+touches the file system (the device names are read once, from the program's own
+list, when the module is loaded)."""
 import os
 import re
 
