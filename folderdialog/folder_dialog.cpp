@@ -1,6 +1,7 @@
 #include "folderdialog/folder_dialog.h"
 
 #include "folderdialog/validate.h"
+#include "package/ansi_text.h"
 #include "package/spellable_path.h"
 
 FolderDialog::FolderDialog(const char* caption, const char* prompt, const char* initialFolder)
@@ -84,6 +85,9 @@ static void InitialiseBrowser(HWND browser, BrowseHookRecord* record)
                                 topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y,
                                 browser, NULL, NULL, NULL);
     SetWindowLongPtrA(edit, GWLP_ID, ID_FOLDER_EDIT);
+    // First in the tab order: the dialog manager gives the first field the focus when
+    // the browser opens, with its text selected, so that typing replaces the proposal.
+    SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(edit, SW_SHOW);
     SendMessageA(edit, WM_SETFONT, SendMessageA(browser, WM_GETFONT, 0, 0), TRUE);
 
@@ -107,6 +111,15 @@ static int SelectedPath(LPCITEMIDLIST item, char* path)
     return 1;
 }
 
+// The shell gives some folders with a trailing backslash (Documents, under Wine), a
+// form validation refuses; a drive root keeps its own.
+static void DropTrailingBackslash(char* path)
+{
+    char* last = FindLastAnsiChar(path, '\\');
+    if (last && last > path + 2 && last[1] == 0)
+        *last = 0;
+}
+
 static void ShowSelection(HWND browser, BrowseHookRecord* record, LPCITEMIDLIST item)
 {
     char path[MAX_PATH];
@@ -119,6 +132,8 @@ static void ShowSelection(HWND browser, BrowseHookRecord* record, LPCITEMIDLIST 
     } else if (!path[0] || path[1] != ':') {
         text = "";
         enableOk = 0;
+    } else {
+        DropTrailingBackslash(path);
     }
     SendMessageA(browser, BFFM_ENABLEOK, 0, enableOk);
     SendMessageA(browser, BFFM_SETSTATUSTEXTA, 0, (LPARAM)text);
@@ -161,6 +176,13 @@ static void PressOk(HWND browser, FolderDialog* dialog)
 LRESULT CALLBACK FolderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     BrowseHookRecord* record = (BrowseHookRecord*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    // OK follows the edit box alone: the browser's own "file-system folders only"
+    // check sends its verdict after our selection callback and would overrule it.
+    if (message == BFFM_ENABLEOK) {
+        HWND edit = GetDlgItem(window, ID_FOLDER_EDIT);
+        if (edit)
+            lParam = GetWindowTextLengthA(edit) > 0;
+    }
     if (message == WM_COMMAND) {
         UINT id = LOWORD(wParam);
         UINT code = HIWORD(wParam);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/instance.h"
+#include "folderdialog/folder_dialog.h"
 #include "folderdialog/validate.h"
 #include "resources/resource.h"
 #include "tests/dbcs/japanese_text.h"
@@ -147,6 +148,23 @@ TEST_F(JapaneseFolders, ARealBarOrDoubledBackslashIsStillRefused)
         EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
     }
     EXPECT_TRUE(WideEntries(WidenAscii(scratch.Path())).empty()) << "a refused path had a level created";
+}
+
+TEST_F(JapaneseFolders, BrowserKeepsAPickedFolderThatEndsInTheByteOfABackslash)
+{
+    // The browser drops a trailing backslash from a picked folder; the last byte of
+    // this name has that value, inside its character.
+    ScratchFolder scratch;
+    const std::string picked = scratch / JA_SO;
+    const std::wstring pickedWide = WidenAscii(scratch.Path()) + L"\\" JA_SO_W;
+    ASSERT_TRUE(CreateDirectoryW(pickedWide.c_str(), NULL)) << "error " << GetLastError();
+    FolderDialog dialog("Setup", "Select the folder.", scratch.Path().c_str());
+    AnsweredCall call = CallAnswered({"select=" + Utf8Of(pickedWide), "read", "browse-ok", "wait-gone"},
+                                     10000, [&] { return dialog.DoModal(); });
+    EXPECT_EQ(1, call.result) << call.Describe();
+    EXPECT_EQ(std::vector<std::string>{"edit=" + picked + " ok=1"}, call.seen) << call.Describe();
+    EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+    EXPECT_EQ(picked, dialog.GetPath()) << EscapedBytes(dialog.GetPath());
 }
 
 }  // namespace

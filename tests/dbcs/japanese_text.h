@@ -5,6 +5,7 @@
 // stores for it. Their second bytes are the backslash (0x5C) and the bar (0x7C) that
 // a byte-wise reading takes for separators and refused signs.
 #define JA_SO "\x83\x5C"                   // ソ
+#define JA_SO_W L"\u30BD"
 #define JA_HYO "\x95\x5C"                  // 表
 #define JA_SOFTWARE JA_SO "\x83\x74\x83\x67"  // ソフト
 #define JA_SOFTWARE_W L"\u30BD\u30D5\u30C8"

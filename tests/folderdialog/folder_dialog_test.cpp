@@ -1,6 +1,7 @@
 #include "folderdialog/folder_dialog.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <optional>
 #include <string>
@@ -140,6 +141,72 @@ TEST_F(Browser, OnlyTheFirst259TypedCharactersCount)
     EXPECT_EQ(kept, m_dialog->m_path);
     ASSERT_EQ(2u, call.seen.size()) << call.Describe();
     EXPECT_EQ("edit=" + kept + "|beyond ok=1", call.seen[1]);
+}
+
+// The user's Documents folder as the system names it, "" when it has none. The test
+// bench makes it a real folder of the prefix (Wine links it to the Unix home).
+std::string DocumentsFolder()
+{
+    char path[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(NULL, CSIDL_PERSONAL, NULL, SHGFP_TYPE_CURRENT, path)))
+        return "";
+    return path;
+}
+
+TEST_F(Browser, FolderPickedInTheTreeIsOfferedAsValidationWantsItAndAccepted)
+{
+    // The shell gives Documents with a trailing backslash, which validation refuses
+    // with message 7; a drive root keeps its backslash.
+    const std::string documents = DocumentsFolder();
+    ASSERT_FALSE(documents.empty()) << "no Documents folder, error " << GetLastError();
+    const struct {
+        const char* labels;
+        std::string offered;
+    } kPicks[] = {
+        {"Desktop|Documents", documents},
+        {"Desktop|My Computer| (C:)", "C:\\"},
+    };
+    for (const auto& pick : kPicks) {
+        SCOPED_TRACE(pick.labels);
+        ScratchFolder scratch;
+        AnsweredCall call = Run(scratch.Path(), {std::string("pick=") + pick.labels, "read",
+                                                 "browse-ok", "wait-gone"});
+        EXPECT_EQ(1, call.result) << call.Describe();
+        EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+        const std::vector<std::string> expected = {"edit=" + pick.offered + " ok=1"};
+        EXPECT_EQ(expected, call.seen) << call.Describe();
+        EXPECT_TRUE(call.leftOver.empty()) << "the picked folder was refused: " << call.Describe();
+        EXPECT_EQ(pick.offered, m_dialog->GetPath());
+    }
+}
+
+TEST_F(Browser, OkFollowsTheEditBoxAfterPicksOutsideTheFileSystem)
+{
+    // The browser's own check for file-system folders disables OK after our callback;
+    // the proposal is back in the edit box, so OK must stay enabled.
+    ScratchFolder scratch;
+    AnsweredCall call = Run(scratch.Path(), {"pick=Desktop|My Computer", "read",
+                                             "pick=Desktop|Trash", "read", "browse-ok",
+                                             "wait-gone"});
+    EXPECT_EQ(1, call.result) << call.Describe();
+    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    const std::vector<std::string> expected = {"edit=" + scratch.Path() + " ok=1",
+                                               "edit=" + scratch.Path() + " ok=1"};
+    EXPECT_EQ(expected, call.seen) << call.Describe();
+    EXPECT_EQ(scratch.Path(), m_dialog->GetPath());
+}
+
+TEST_F(Browser, OpensWithTheFocusInTheEditBoxSoThatTypingReplacesTheProposal)
+{
+    ScratchFolder scratch;
+    std::string typed = scratch / "typed";
+    AnsweredCall call = Run(scratch.Path(), {"focus", "keys=" + typed, "read", "browse-cancel",
+                                             "wait-gone"});
+    EXPECT_EQ(-1, call.result) << call.Describe();
+    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    const std::vector<std::string> expected = {"focus=edit selected=" + scratch.Path(),
+                                               "edit=" + typed + " ok=1"};
+    EXPECT_EQ(expected, call.seen) << call.Describe();
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ AnsweredCall CallAnswered(const std::vector<std::string>& steps, DWORD timeoutPe
     DuplicateHandle(GetCurrentProcess(), robot.Handle(), GetCurrentProcess(), &robotHandle,
                     SYNCHRONIZE, FALSE, 0);
     std::thread watchdog([&] {
-        // Give the robot all its steps, then close whatever it left open.
+        // Give the robot all its steps, then close whatever it left open: its boxes,
+        // and a browser that a failed step left waiting.
         DWORD budget = timeoutPerStepMs * (DWORD)(steps.size() + 1) + 5000;
         WaitForSingleObject(robotHandle, budget);
         for (int round = 0; !returned && round < 200; ++round) {
@@ -45,6 +46,8 @@ AnsweredCall CallAnswered(const std::vector<std::string>& steps, DWORD timeoutPe
             if (RunRobot({"dismiss"}, 500, &seen, NULL))
                 for (const std::string& line : seen)
                     answered.leftOver.push_back(EscapeLineFeeds(line));
+            else if (RunRobot({"browse-cancel"}, 500, NULL, NULL))
+                answered.leftOver.push_back("browser, cancelled");
         }
     });
     answered.result = call();

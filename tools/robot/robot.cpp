@@ -1,7 +1,9 @@
 #include "tools/robot/robot.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -82,42 +84,227 @@ bool WaitFor(DWORD timeoutMs, Test test)
     }
 }
 
-// Has the browser select a folder in its tree by its wide name, written into the
-// browser's own process since the message carries a pointer. The shell then reports
+// Memory in the browser's own process: shell and tree messages carry pointers, which
+// the browser reads and writes in its address space. The robot and the program are
+// built for the same machine, so the structures agree.
+class BrowserMemory {
+public:
+    BrowserMemory(HWND browser, SIZE_T size, DWORD timeoutMs) : m_size(size)
+    {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(browser, &processId);
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                    SYNCHRONIZE | PROCESS_QUERY_INFORMATION,
+                                FALSE, processId);
+        if (!m_process)
+            return;
+        // The browser's setup may still select its start folder after the window
+        // shows; a selection sent before that is undone. Bounded: a busy browser
+        // still gets it.
+        WaitForInputIdle(m_process, timeoutMs);
+        m_remote = static_cast<char*>(
+            VirtualAllocEx(m_process, NULL, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~BrowserMemory()
+    {
+        if (m_remote && !m_kept)
+            VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
+        if (m_process)
+            CloseHandle(m_process);
+    }
+    BrowserMemory(const BrowserMemory&) = delete;
+    BrowserMemory& operator=(const BrowserMemory&) = delete;
+
+    bool Ready(std::string* problem) const
+    {
+        if (!m_remote)
+            *problem = "no memory in the browser's process: " + std::to_string(GetLastError());
+        return m_remote != NULL;
+    }
+    // The address in the browser's process of the byte at offset.
+    char* At(SIZE_T offset) const { return m_remote + offset; }
+    bool Write(SIZE_T offset, const void* data, SIZE_T size)
+    {
+        return offset + size <= m_size &&
+               WriteProcessMemory(m_process, At(offset), data, size, NULL);
+    }
+    bool Read(SIZE_T offset, void* data, SIZE_T size)
+    {
+        return offset + size <= m_size &&
+               ReadProcessMemory(m_process, At(offset), data, size, NULL);
+    }
+    // A browser still at work on an unanswered message may yet read the memory.
+    void Keep() { m_kept = true; }
+
+private:
+    HANDLE m_process = NULL;
+    char* m_remote = NULL;
+    SIZE_T m_size;
+    bool m_kept = false;
+};
+
+std::wstring WideOfUtf8(const std::string& utf8)
+{
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, NULL, 0);
+    if (length <= 0)
+        return L"";
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], length);
+    wide.resize(length - 1);
+    return wide;
+}
+
+std::string Utf8OfWide(const std::wstring& wide)
+{
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, NULL, 0, NULL, NULL);
+    if (length <= 0)
+        return "";
+    std::string utf8(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], length, NULL, NULL);
+    utf8.resize(length - 1);
+    return utf8;
+}
+
+// Has the browser select a folder in its tree by its wide name. The shell then reports
 // the selection as it does for a click, names outside the code page included.
 bool SelectInBrowser(HWND browser, const std::string& utf8Path, DWORD timeoutMs, std::string* problem)
 {
-    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.c_str(), -1, NULL, 0);
-    if (length <= 0) {
+    std::wstring wide = WideOfUtf8(utf8Path);
+    if (wide.empty()) {
         *problem = "the path is not UTF-8";
         return false;
     }
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, &wide[0], length);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(browser, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | SYNCHRONIZE |
-                                     PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (!process) {
-        *problem = "cannot open the browser's process: " + std::to_string(GetLastError());
+    SIZE_T bytes = (wide.size() + 1) * sizeof(WCHAR);
+    BrowserMemory memory(browser, bytes, timeoutMs);
+    if (!memory.Ready(problem))
+        return false;
+    DWORD_PTR ignored;
+    bool sent = memory.Write(0, wide.c_str(), bytes) &&
+                SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE,
+                                    reinterpret_cast<LPARAM>(memory.At(0)), SMTO_ABORTIFHUNG,
+                                    timeoutMs, &ignored) != 0;
+    if (!sent) {
+        memory.Keep();
+        *problem = "the browser did not take the selection";
+    }
+    return sent;
+}
+
+const int kLabelChars = 260;
+
+// A tree item's label, read through memory in the browser's process; "" when unread.
+std::string TreeLabel(HWND tree, HTREEITEM item, BrowserMemory& memory)
+{
+    TVITEMW request = {};
+    request.mask = TVIF_TEXT;
+    request.hItem = item;
+    request.pszText = reinterpret_cast<WCHAR*>(memory.At(sizeof request));
+    request.cchTextMax = kLabelChars;
+    WCHAR label[kLabelChars] = {};
+    if (!memory.Write(0, &request, sizeof request) || !memory.Write(sizeof request, label, sizeof label) ||
+        !SendBounded(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(memory.At(0)), NULL) ||
+        !memory.Read(sizeof request, label, sizeof label))
+        return "";
+    label[kLabelChars - 1] = 0;
+    return Utf8OfWide(label);
+}
+
+HTREEITEM NextTreeItem(HWND tree, UINT relation, HTREEITEM item)
+{
+    DWORD_PTR next = 0;
+    SendBounded(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item), &next);
+    return reinterpret_cast<HTREEITEM>(next);
+}
+
+// Picks the tree item reached by labels from the root down, "Desktop|Documents",
+// as a user would: each level on the way is expanded, which has the browser fill
+// in its children, and the last is selected as a click selects it.
+bool PickInTree(HWND browser, const std::string& labels, DWORD timeoutMs, std::string* problem)
+{
+    HWND tree = GetDlgItem(browser, kTreeId);
+    BrowserMemory memory(browser, sizeof(TVITEMW) + kLabelChars * sizeof(WCHAR), timeoutMs);
+    if (!memory.Ready(problem))
+        return false;
+    DWORD_PTR ignored;
+    HTREEITEM item = NextTreeItem(tree, TVGN_ROOT, NULL);
+    for (size_t start = 0;;) {
+        size_t end = labels.find('|', start);
+        std::string wanted = labels.substr(start, end == std::string::npos ? end : end - start);
+        std::string found;
+        for (; item; item = NextTreeItem(tree, TVGN_NEXT, item)) {
+            std::string label = TreeLabel(tree, item, memory);
+            if (label == wanted)
+                break;
+            found += " \"" + label + "\"";
+        }
+        if (!item) {
+            *problem = "no item \"" + wanted + "\" in the tree, only" + found;
+            return false;
+        }
+        if (end == std::string::npos)
+            break;
+        // The browser reads a folder's children from the shell only when it expands.
+        SendMessageTimeoutW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item),
+                            SMTO_ABORTIFHUNG, timeoutMs, &ignored);
+        item = NextTreeItem(tree, TVGN_CHILD, item);
+        start = end + 1;
+    }
+    if (!SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item),
+                             SMTO_ABORTIFHUNG, timeoutMs, &ignored)) {
+        *problem = "the tree did not take the selection";
         return false;
     }
-    // The browser's setup may still select its start folder after the window shows;
-    // a selection sent before that is undone. Bounded: a busy browser still gets it.
-    WaitForInputIdle(process, timeoutMs);
-    SIZE_T bytes = length * sizeof(WCHAR);
-    void* remote = VirtualAllocEx(process, NULL, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    DWORD_PTR ignored;
-    bool sent = remote && WriteProcessMemory(process, remote, wide.data(), bytes, NULL) &&
-                SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote),
-                                    SMTO_ABORTIFHUNG, timeoutMs, &ignored) != 0;
-    // A browser still at work on the message may yet read the path: then it stays.
-    if (remote && sent)
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    if (!sent)
-        *problem = "the browser did not take the selection";
-    return sent;
+    return true;
+}
+
+// Where the keyboard focus of the browser's thread is, by the control's role; for the
+// edit box also the part of its text that is selected, which typing replaces.
+std::string FocusRecord(HWND browser)
+{
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(browser, NULL), &thread) ||
+        !thread.hwndFocus)
+        return "focus=none";
+    HWND focus = thread.hwndFocus;
+    if (GetParent(focus) != browser)
+        return focus == browser ? "focus=browser" : "focus=elsewhere";
+    int id = GetDlgCtrlID(focus);
+    if (id == kEditId) {
+        DWORD_PTR selection = 0;
+        SendBounded(focus, EM_GETSEL, 0, 0, &selection);
+        std::string text = WindowText(focus);
+        size_t start = std::min<size_t>(LOWORD(selection), text.size());
+        size_t end = std::min<size_t>(HIWORD(selection), text.size());
+        return "focus=edit selected=" + text.substr(start, end > start ? end - start : 0);
+    }
+    if (id == IDOK)
+        return "focus=ok";
+    if (id == IDCANCEL)
+        return "focus=cancel";
+    if (id == kTreeId)
+        return "focus=tree";
+    return "focus=control " + std::to_string(id);
+}
+
+// Types text into whatever control has the browser's focus, one character message
+// each, sent so that the characters have arrived when the step ends.
+bool TypeIntoFocus(HWND browser, const std::string& text, std::string* problem)
+{
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(browser, NULL), &thread) ||
+        !thread.hwndFocus) {
+        *problem = "no control has the focus";
+        return false;
+    }
+    for (unsigned char c : text) {
+        if (!SendBounded(thread.hwndFocus, WM_CHAR, c, 1, NULL)) {
+            *problem = "the focused control did not take a character";
+            return false;
+        }
+    }
+    return true;
 }
 
 int ButtonOf(const std::string& step)
@@ -240,6 +427,22 @@ static bool RunStep(const std::string& step, DWORD timeoutMs, std::vector<std::s
         if (!waitForBrowser())
             return timeout();
         return SelectInBrowser(window, step.substr(7), timeoutMs, problem);
+    }
+    if (step.compare(0, 5, "pick=") == 0) {
+        if (!waitForBrowser())
+            return timeout();
+        return PickInTree(window, step.substr(5), timeoutMs, problem);
+    }
+    if (step == "focus") {
+        if (!waitForBrowser())
+            return timeout();
+        seen->push_back(FocusRecord(window));
+        return true;
+    }
+    if (step.compare(0, 5, "keys=") == 0) {
+        if (!waitForBrowser())
+            return timeout();
+        return TypeIntoFocus(window, step.substr(5), problem);
     }
     if (step == "read") {
         if (!waitForBrowser())

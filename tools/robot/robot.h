@@ -19,6 +19,14 @@
 //   "browse-cancel"              wait for the browser, press Cancel, wait until gone
 //   "select=PATH"                wait for the browser and have it select the folder
 //                                PATH (UTF-8) in its tree, as BFFM_SETSELECTIONW does
+//   "pick=LABEL|LABEL..."        wait for the browser and pick the tree item reached by
+//                                these labels (UTF-8) from the root down, expanding each
+//                                level on the way, as a user's clicks would
+//   "focus"                      wait for the browser, record where its keyboard focus
+//                                is: "focus=edit selected=<selected text>", "focus=ok",
+//                                "focus=cancel", "focus=tree", "focus=none", ...
+//   "keys=TEXT"                  wait for the browser and type TEXT into its focused
+//                                control, one character message each
 //   "read"                       wait for the browser, record "edit=<text> ok=<0|1>"
 //   "wait-gone"                  wait until no "Setup" window is left
 // seen (may be null) receives the records in order, also when a step fails. On
