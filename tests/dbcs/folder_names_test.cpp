@@ -158,6 +158,7 @@ TEST_F(JapaneseFolders, BrowserKeepsAPickedFolderThatEndsInTheByteOfABackslash)
     const std::string picked = scratch / JA_SO;
     const std::wstring pickedWide = WidenAscii(scratch.Path()) + L"\\" JA_SO_W;
     ASSERT_TRUE(CreateDirectoryW(pickedWide.c_str(), NULL)) << "error " << GetLastError();
+    ReadEveryLevel(pickedWide);
     FolderDialog dialog("Setup", "Select the folder.", scratch.Path().c_str());
     AnsweredCall call = CallAnswered({"select=" + Utf8Of(pickedWide), "read", "browse-ok", "wait-gone"},
                                      10000, [&] { return dialog.DoModal(); });

@@ -38,25 +38,6 @@ private:
     std::wstring m_path;
 };
 
-// Wine's browser finds a path's folders in its tree by comparing item lists byte for
-// byte, last-access time included, and its own listing during the selection moves
-// that time for a folder changed since it was last read (a relatime mount): the
-// selection then misses. Every level is read once before the browser opens.
-void ReadEveryLevel(const std::wstring& path)
-{
-    for (size_t end = path.find(L'\\', 3); ; end = path.find(L'\\', end + 1)) {
-        WIN32_FIND_DATAW entry;
-        HANDLE listing = FindFirstFileW((path.substr(0, end) + L"\\*").c_str(), &entry);
-        if (listing != INVALID_HANDLE_VALUE) {
-            while (FindNextFileW(listing, &entry)) {
-            }
-            FindClose(listing);
-        }
-        if (end == std::wstring::npos)
-            return;
-    }
-}
-
 class UnspellableNames : public ::testing::Test {
 protected:
     void SetUp() override

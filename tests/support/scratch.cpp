@@ -126,3 +126,18 @@ std::string PatternBytes(size_t size, unsigned seed)
     }
     return bytes;
 }
+
+void ReadEveryLevel(const std::wstring& path)
+{
+    for (size_t end = path.find(L'\\', 3); ; end = path.find(L'\\', end + 1)) {
+        WIN32_FIND_DATAW entry;
+        HANDLE listing = FindFirstFileW((path.substr(0, end) + L"\\*").c_str(), &entry);
+        if (listing != INVALID_HANDLE_VALUE) {
+            while (FindNextFileW(listing, &entry)) {
+            }
+            FindClose(listing);
+        }
+        if (end == std::wstring::npos)
+            return;
+    }
+}

@@ -25,6 +25,12 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FolderExists(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+// Wine's browser finds a path's folders in its tree by comparing item lists byte for
+// byte, last-access time included, and its own listing during the selection moves
+// that time for a folder changed since it was last read (a relatime mount): the
+// selection then misses. Reading every level of the path once before the browser
+// opens avoids that.
+void ReadEveryLevel(const std::wstring& path);
 
 // Names that the ANSI code page may not spell: conversions for the tests.
 std::wstring Widen(const std::string& ansi);

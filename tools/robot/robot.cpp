@@ -257,16 +257,24 @@ bool PickInTree(HWND browser, const std::string& labels, DWORD timeoutMs, std::s
     return true;
 }
 
-// Where the keyboard focus of the browser's thread is, by the control's role; for the
-// edit box also the part of its text that is selected, which typing replaces.
-std::string FocusRecord(HWND browser)
+// The window with the keyboard focus in the browser's thread, read from outside as
+// GetFocus cannot; NULL when there is none.
+HWND FocusOf(HWND browser)
 {
     GUITHREADINFO thread = {};
     thread.cbSize = sizeof thread;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(browser, NULL), &thread) ||
-        !thread.hwndFocus)
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(browser, NULL), &thread))
+        return NULL;
+    return thread.hwndFocus;
+}
+
+// Where the browser's keyboard focus is, by the control's role; for the edit box also
+// the part of its text that is selected, which typing replaces.
+std::string FocusRecord(HWND browser)
+{
+    HWND focus = FocusOf(browser);
+    if (!focus)
         return "focus=none";
-    HWND focus = thread.hwndFocus;
     if (GetParent(focus) != browser)
         return focus == browser ? "focus=browser" : "focus=elsewhere";
     int id = GetDlgCtrlID(focus);
@@ -291,15 +299,13 @@ std::string FocusRecord(HWND browser)
 // each, sent so that the characters have arrived when the step ends.
 bool TypeIntoFocus(HWND browser, const std::string& text, std::string* problem)
 {
-    GUITHREADINFO thread = {};
-    thread.cbSize = sizeof thread;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(browser, NULL), &thread) ||
-        !thread.hwndFocus) {
+    HWND focus = FocusOf(browser);
+    if (!focus) {
         *problem = "no control has the focus";
         return false;
     }
     for (unsigned char c : text) {
-        if (!SendBounded(thread.hwndFocus, WM_CHAR, c, 1, NULL)) {
+        if (!SendBounded(focus, WM_CHAR, c, 1, NULL)) {
             *problem = "the focused control did not take a character";
             return false;
         }
