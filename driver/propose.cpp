@@ -130,12 +130,19 @@ static void BuildDefaultFolder(char* folder)
         lstrcpyA(folder, DEFAULT_FOLDER);
 }
 
-void ProposeDestination(char* folder)
+int ReadRegisteredFolder(char* folder)
 {
     char value[MAX_PATH];
     folder[0] = '\0';
-    if (ReadValueText(UNINSTALL_KEY, "UninstallString", value, sizeof value))
-        FolderFromUninstallString(value, folder);
+    if (!ReadValueText(UNINSTALL_KEY, "UninstallString", value, sizeof value))
+        return 0;
+    FolderFromUninstallString(value, folder);
+    return 1;
+}
+
+void ProposeDestination(char* folder)
+{
+    ReadRegisteredFolder(folder);
     // Another tool may have written the value in a form of its own: only a folder
     // that passes the program's own check is proposed.
     if (CanPropose(folder))

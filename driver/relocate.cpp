@@ -1,5 +1,6 @@
 #include "driver/relocate.h"
 
+#include "driver/second_stage.h"
 #include "package/paths.h"
 #include "package/spellable_path.h"
 
@@ -44,7 +45,7 @@ void RelocateUninstaller()
     // image are gone; without security attributes the handle is not inherited.
     HANDLE deleteOnClose = CreateFileA(copyPath, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                        FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    HANDLE ownProcess = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
+    HANDLE ownProcess = OpenProcess(UNINSTALLER_HANDLE_ACCESS, TRUE, GetCurrentProcessId());
 
     char commandLine[SECOND_STAGE_COMMAND_LINE_SIZE];
     STARTUPINFOA startup;

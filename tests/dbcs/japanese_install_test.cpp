@@ -66,7 +66,7 @@ TEST_F(JapaneseLifeCycle, InstallsIntoAJapaneseFolderAndRemovesItAgain)
         EXPECT_TRUE(WideFileExists(std::wstring(kDestinationWide) + L"\\" + WidenAscii(name)))
             << name << " is not in the Japanese folder";
     ExpectInstalledFiles(kDestination);
-    EXPECT_EQ(EscapedBytes(ShortPath(kDestination) + "\\uninst.exe"),
+    EXPECT_EQ(EscapedBytes(RegisteredUninstaller(ShortPath(kDestination))),
               EscapedBytes(RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString")));
 
     ChildProcess remove("uninstaller.exe --remove Velmor32");

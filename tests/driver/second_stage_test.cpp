@@ -1,6 +1,8 @@
 // The program started as the uninstaller's temporary copy, in a real process.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "driver/second_stage.h"
 #include "package/inf_runner.h"
 #include "tests/support/environment.h"
@@ -39,7 +41,7 @@ TEST_F(SecondStage, RemovesTheInstallationOnlyAfterTheNamedProcessHasEnded)
     ASSERT_TRUE(uninstaller.Started());
     HANDLE inheritable;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), uninstaller.Handle(), GetCurrentProcess(),
-                                &inheritable, SYNCHRONIZE, TRUE, 0)) << GetLastError();
+                                &inheritable, UNINSTALLER_HANDLE_ACCESS, TRUE, 0)) << GetLastError();
 
     ChildProcess secondStage(CommandLine(std::to_string((INT_PTR)inheritable) + " \"" +
                                          (m_installation / "uninst.exe") + "\""));
@@ -55,16 +57,33 @@ TEST_F(SecondStage, RemovesTheInstallationOnlyAfterTheNamedProcessHasEnded)
     EXPECT_TRUE(FolderExists(m_installation.Path()));
 }
 
-TEST_F(SecondStage, ArgumentsOfAnotherFormStartNoRemoval)
+// A first argument that is no handle of another process must not make the copy
+// wait for ever on something that never ends (its own process, its own thread, an
+// event never set), nor remove at once what argument 2 names.
+TEST_F(SecondStage, ArgumentsOfAnotherFormEndAtOnceAndRemoveNothing)
 {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    HANDLE neverSet = CreateEventA(&inherited, TRUE, FALSE, NULL);
+    ASSERT_TRUE(neverSet) << GetLastError();
     const std::string uninstaller = "\"" + (m_installation / "uninst.exe") + "\"";
-    for (const std::string& arguments :
-         {std::string("C:\\Downloads\\dropped.txt"), "abc " + uninstaller, "0 " + uninstaller,
-          "\"\" " + uninstaller}) {
-        ChildProcess secondStage(CommandLine(arguments));
-        EXPECT_EQ(0u, secondStage.WaitForExit(20000)) << arguments;
+    const std::pair<const char*, std::string> rows[] = {
+        {"no second argument", "C:\\Downloads\\dropped.txt"},
+        {"no digits", "abc " + uninstaller},
+        {"zero", "0 " + uninstaller},
+        {"an empty first argument", "\"\" " + uninstaller},
+        {"the copy's own process", "-1 " + uninstaller},
+        {"the copy's own thread", "-2 " + uninstaller},
+        {"an inherited event that is never set", std::to_string((INT_PTR)neverSet) + " " + uninstaller},
+        {"a value that names no handle", "1048572 " + uninstaller},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ChildProcess secondStage(CommandLine(row.second));
+        EXPECT_EQ(0u, secondStage.WaitForExit(20000)) << row.second << ": expected to end (259: still running)";
         ExpectInstalledFiles(m_installation.Path());
+        EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << row.second;
     }
+    CloseHandle(neverSet);
 }
 
 // Another removal under way, played by a thread of this test that holds the
@@ -108,7 +127,7 @@ TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
         ASSERT_NE(STILL_ACTIVE, finished.WaitForExit(20000));
         HANDLE ended;
         ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), finished.Handle(), GetCurrentProcess(), &ended,
-                                    SYNCHRONIZE, TRUE, 0)) << GetLastError();
+                                    UNINSTALLER_HANDLE_ACCESS, TRUE, 0)) << GetLastError();
         ChildProcess secondStage(CommandLine(std::to_string((INT_PTR)ended) + " \"" +
                                              (m_installation / "uninst.exe") + "\""));
         CloseHandle(ended);

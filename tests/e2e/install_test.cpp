@@ -108,7 +108,7 @@ TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
     const std::string package = ReadWholeFile(ArtefactPath("VELMORA_PACKAGE"));
     EXPECT_TRUE(ReadWholeFile(destination + "\\uninst.exe") == package.substr(0, 57344));
     EXPECT_TRUE(ReadWholeFile(destination + "\\Install.inf") == package.substr(57344, 2518));
-    EXPECT_EQ(ShortPath(destination) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination)),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     EXPECT_EQ("Karvenko's Velmora for Win32 1.0",
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"));
@@ -139,28 +139,69 @@ TEST_F(LifeCycle, ASlowGrpconvHoldsNothingAndItsShortcutsComeAfterTheFinalMessag
     EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora Readme"), 10000));
 }
 
+// A folder with blanks and no short form, the default on volumes without 8.3 names:
+// "C:" and 61 times "\\a b", 246 characters, whose hashed short form under Wine
+// would not fit in MAX_PATH. Run unquoted, its command line would start C:\\a.exe.
+static std::string FolderWithoutShortForm()
+{
+    std::string folder = "C:";
+    for (int level = 0; level < 61; ++level)
+        folder += "\\a b";
+    return folder;
+}
+
+static void CreateEveryLevel(const std::string& folder)
+{
+    for (size_t end = folder.find('\\', 3); end != std::string::npos; end = folder.find('\\', end + 1))
+        CreateDirectoryA(folder.substr(0, end).c_str(), NULL);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS)
+        << folder << ": " << GetLastError();
+}
+
+// The list of installed programs starts "UninstallString" as a command line; a
+// program planted where an unquoted path with blanks would be cut never runs.
 TEST_F(LifeCycle, TheSystemListRemovesEverythingButTheFolder)
 {
-    const std::string destination = DefaultDestination();
-    ASSERT_TRUE(CreateDirectoryA(destination.c_str(), NULL)) << GetLastError();
-    InstallInto(destination);
-    ASSERT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora"), 10000));
+    struct Row {
+        const char* name;
+        std::string destination;
+        std::string topLevel;  // removed when the case ends
+    };
+    const Row rows[] = {
+        {"the proposed folder", DefaultDestination(), DefaultDestination()},
+        {"a folder with blanks and no short form", FolderWithoutShortForm(), "C:\\a b"},
+    };
+    const std::string planted = "C:\\a.exe";
+    PlantProgram(planted);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string& destination = row.destination;
+        CreateEveryLevel(destination);
+        InstallInto(destination);
+        ASSERT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora"), 10000));
+        EXPECT_EQ(RegisteredUninstaller(ShortPath(destination)),
+                  RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 
-    const std::string list = SystemList();
-    EXPECT_NE(std::string::npos, list.find("Velmor32|||Karvenko's Velmora for Win32 1.0"))
-        << "expected our entry in the system list; it holds: " << list;
+        const std::string list = SystemList();
+        EXPECT_NE(std::string::npos, list.find("Velmor32|||Karvenko's Velmora for Win32 1.0"))
+            << "expected our entry in the system list; it holds: " << list;
 
-    ChildProcess remove("uninstaller.exe --remove Velmor32");
-    EXPECT_EQ(0u, remove.WaitForExit(20000));
-    // The uninstaller returns when uninst.exe ends; its copy removes the files after,
-    // and the system deletes the copy once the copy's process has ended.
-    EXPECT_TRUE(WaitUntil(Gone, destination + "\\uninst.exe", 30000));
-    EXPECT_TRUE(WaitUntil(NoCopyIn, TempFolder(), 15000)) << "a temporary copy is left";
-    ExpectNoInstalledFiles(destination);
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    EXPECT_TRUE(FolderExists(destination));
-    EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut("Velmora"), 10000));
-    EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut("Velmora Readme"), 10000));
+        ChildProcess remove("uninstaller.exe --remove Velmor32");
+        EXPECT_EQ(0u, remove.WaitForExit(20000));
+        // The uninstaller returns when uninst.exe ends; its copy removes the files after,
+        // and the system deletes the copy once the copy's process has ended.
+        EXPECT_TRUE(WaitUntil(Gone, destination + "\\uninst.exe", 30000));
+        EXPECT_TRUE(WaitUntil(NoCopyIn, TempFolder(), 15000)) << "a temporary copy is left";
+        ExpectNoInstalledFiles(destination);
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        EXPECT_TRUE(FolderExists(destination));
+        EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut("Velmora"), 10000));
+        EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut("Velmora Readme"), 10000));
+        EXPECT_EQ("", PlantedRuns(planted)) << planted << " ran in place of the uninstaller";
+        RemoveTree(row.topLevel);
+        ForgetInstallation();
+    }
+    RemovePlanted(planted);
 }
 
 TEST_F(LifeCycle, ASecondInstallProposesThePreviousFolder)
@@ -240,7 +281,7 @@ TEST_F(LifeCycle, ATypedFolderOfThreeNewLevelsIsCreatedAndInstalledInto)
     EXPECT_EQ(Box(IDS_FOLDER_MISSING, destination), run.seen[1]);
     EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen[2]);
     ExpectInstalledFiles(destination);
-    EXPECT_EQ(ShortPath(destination) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination)),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 }
 

@@ -183,7 +183,7 @@ TEST_F(UnspellableNames, AFolderPickedInTheTreeIsTheFolderInstalledInto)
         EXPECT_FALSE(FolderExists(parent / kPolishLookAlike)) << "a look-alike folder was made";
         ExpectInstalledFiles(narrow);
         EXPECT_TRUE(FileExists(picked.Path() + L"\\velmora.exe"));
-        EXPECT_EQ(narrow + "\\uninst.exe", RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+        EXPECT_EQ(RegisteredUninstaller(narrow), RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 
         // GetModuleFileNameA would give the look-alike's path: no copy could be made.
         Uninstall(L"\"" + picked.Path() + L"\\uninst.exe\"", narrow, TempFolder());

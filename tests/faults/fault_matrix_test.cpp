@@ -29,6 +29,7 @@ const DWORD kImageSize = 57344;
 const DWORD kPieceEnd = 57344 + 2518;
 
 bool Gone(const std::string& path) { return !FileExists(path); }
+bool Present(const std::string& path) { return FileExists(path); }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -269,7 +270,7 @@ protected:
     // is made.
     void ExpectLeftByAFailedSection(const std::string& folder)
     {
-        EXPECT_EQ(ShortPath(folder) + "\\uninst.exe",
+        EXPECT_EQ(RegisteredUninstaller(ShortPath(folder)),
                   RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"))
             << "expected the entry of the list of installed programs written";
         EXPECT_NE(std::string::npos, ReadWholeFile(WindowsFile("setup.ini")).find("group42=Velmora"))
@@ -570,7 +571,7 @@ TEST_F(DamagedPackages, DamagedCabinetBytesAreInstalledUncheckedBecauseWineCheck
         wrong += bytes != AppFile(name);
     }
     EXPECT_LT(0, wrong) << "expected the damage to reach an installed file unchecked";
-    EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     ExpectNoWorkFolderLeft();
 }
@@ -649,7 +650,7 @@ TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
     ExpectNoWorkFolderLeft();
     ExpectInstalledFiles(destinationB.Path());
     ExpectNoInstalledFiles(destinationA.Path());
-    EXPECT_EQ(ShortPath(destinationB.Path()) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destinationB.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 }
 
@@ -714,7 +715,7 @@ TEST_F(Faults, AnInstallationOverAnEarlierOneInTheSameFolderRestoresItsFiles)
     EXPECT_TRUE(run.foreign.empty()) << Describe(run);
     ExpectInstalledFiles(destination.Path());
     EXPECT_EQ("the user's own file", ReadWholeFile(destination / "notes.txt"));
-    EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     ExpectNoWorkFolderLeft();
 }
@@ -751,7 +752,7 @@ protected:
                 EXPECT_TRUE(FileExists(m_installation / name)) << name << " was removed";
             }
         }
-        EXPECT_EQ(ShortPath(m_installation.Path()) + "\\uninst.exe",
+        EXPECT_EQ(RegisteredUninstaller(ShortPath(m_installation.Path())),
                   RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     }
     ScratchFolder m_installation;
@@ -800,7 +801,8 @@ TEST_F(DisturbedUninstall, AnUninstallerStartedTwiceLeavesNothingAfterTheRestart
 // everything else goes at once, and the list of installed programs no longer shows
 // the application. A running program moves aside, so that an installation made
 // again before the restart keeps its own file; a file held open without delete
-// sharing cannot move and waits for the restart under its own name.
+// sharing cannot move and waits for the restart under its own name, which an
+// installation made again before the restart takes back from the restart.
 TEST_F(DisturbedUninstall, AFileInUseDuringTheRemovalGoesAtTheNextRestart)
 {
     enum Use { kRunning, kHeldOpen };
@@ -814,6 +816,7 @@ TEST_F(DisturbedUninstall, AFileInUseDuringTheRemovalGoesAtTheNextRestart)
         {"Velmora running", "velmora.exe", kRunning, false},
         {"Velmora running, installed again before the restart", "velmora.exe", kRunning, true},
         {"readme.txt held open by another program", "readme.txt", kHeldOpen, false},
+        {"readme.txt held open, let go and installed again before the restart", "readme.txt", kHeldOpen, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -863,6 +866,72 @@ TEST_F(DisturbedUninstall, AFileInUseDuringTheRemovalGoesAtTheNextRestart)
             EXPECT_EQ("", Listing(m_installation.Path())) << "expected the installation folder empty after the restart";
         }
     }
+}
+
+// A user or a sync tool marked an installed file read-only: it goes like any other,
+// at once where nothing holds it, else at the next restart, which cannot delete a
+// file that is still read-only.
+TEST_F(DisturbedUninstall, AReadOnlyInstalledFileIsRemovedLikeAnyOther)
+{
+    for (bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "read-only and held open by another program" : "read-only");
+        if (!FileExists(m_installation / "uninst.exe"))
+            InstallInto(m_installation.Path());
+        const std::string file = m_installation / "license.txt";
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY)) << GetLastError();
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (heldOpen) {
+            held = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held) << file << ": " << GetLastError();
+        }
+
+        Uninstall(m_installation / "uninst.exe");
+        EXPECT_TRUE(WaitUntil(Gone, m_installation / "uninst.exe", kRemovalTimeoutMs));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
+        if (heldOpen) {
+            CloseHandle(held);
+            SimulateRestart();
+            EXPECT_EQ("", Listing(m_installation.Path())) << "expected the installation folder empty after the restart";
+        } else {
+            EXPECT_EQ("", Listing(m_installation.Path())) << "expected every file removed at once";
+            EXPECT_FALSE(DelayedOperationsPending()) << "expected nothing left to the restart";
+        }
+    }
+}
+
+// Installed again into another folder, the application is listed with that folder
+// only. The older installation's uninstaller then takes its own files and leaves
+// the newer one's entry, Start-menu items and settings, which the newer one's
+// uninstaller removes with the rest.
+TEST_F(DisturbedUninstall, RemovingAnOlderInstallationLeavesTheNewerOneListed)
+{
+    ScratchFolder newer;
+    InstallInto(newer.Path());
+    ASSERT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora Readme"), kStepTimeoutMs)) << "no shortcut made";
+    const std::string registered = RegisteredUninstaller(ShortPath(newer.Path()));
+    ASSERT_EQ(registered, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+    const char setting[] = "kept";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, SETTINGS_KEY, "Window", REG_SZ, setting,
+                                             sizeof setting));
+
+    Uninstall(m_installation / "uninst.exe");
+    EXPECT_TRUE(WaitUntil(Gone, m_installation / "uninst.exe", kRemovalTimeoutMs));
+    ExpectNoInstalledFiles(m_installation.Path());
+    ExpectInstalledFiles(newer.Path());
+    EXPECT_EQ(registered, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"))
+        << "expected the newer installation still listed";
+    EXPECT_EQ("Karvenko's Velmora for Win32 1.0", RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"));
+    EXPECT_EQ(setting, RegistryString(HKEY_CURRENT_USER, SETTINGS_KEY, "Window")) << "expected the settings kept";
+    // Removed items would go once grpconv has run; give it the time.
+    for (const char* item : {"Velmora", "Velmora Readme"})
+        EXPECT_FALSE(WaitUntil(Gone, StartMenuShortcut(item), 3000)) << item << ": expected the Start-menu item kept";
+
+    Uninstall(newer / "uninst.exe");
+    EXPECT_TRUE(WaitUntil(Gone, newer / "uninst.exe", kRemovalTimeoutMs));
+    ExpectNotInstalled(newer.Path());
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SETTINGS_KEY)) << "expected the settings removed";
+    for (const char* item : {"Velmora", "Velmora Readme"})
+        EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut(item), kStepTimeoutMs)) << item << ": expected the item removed";
 }
 
 // The Setup API reports a file of the list that is already gone as a deletion it
@@ -915,15 +984,16 @@ TEST_F(DisturbedUninstall, AMovedUninstallerWorksOnTheFolderItWasStartedFrom)
         for (const char* name : {"velmora.exe", "readme.txt", "license.txt"})
             EXPECT_TRUE(FileExists(m_installation / name)) << name << " was removed from the installation";
         if (row.withInf) {
-            // The section ran on the other folder: its two files and the entries go,
-            // which orphans the application's files.
+            // The section ran on the other folder: its two files go. The entry names
+            // the installation folder, not this one, so it stays with the files it names.
             EXPECT_FALSE(FileExists(elsewhere / "uninst.exe"));
             EXPECT_FALSE(FileExists(elsewhere / "Install.inf"));
-            EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
+            EXPECT_EQ(RegisteredUninstaller(ShortPath(m_installation.Path())),
+                      RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
         } else {
             EXPECT_TRUE(FileExists(elsewhere / "uninst.exe")) << "expected nothing removed without an INF";
             EXPECT_TRUE(FileExists(m_installation / "Install.inf"));
-            EXPECT_EQ(ShortPath(m_installation.Path()) + "\\uninst.exe",
+            EXPECT_EQ(RegisteredUninstaller(ShortPath(m_installation.Path())),
                       RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
         }
         ForgetInstallation();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/second_stage.h"
 #include "package/inf_runner.h"
 #include "tests/e2e/life_cycle.h"
 #include "tests/support/environment.h"
@@ -206,7 +207,7 @@ TEST_F(LongProcessInputs, SecondStageArgumentsOfEveryOverlongSizeTouchNothing)
     ASSERT_EQ(0u, ended.WaitForExit(kProcessMs));
     HANDLE inheritable = NULL;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ended.Handle(), GetCurrentProcess(), &inheritable,
-                                SYNCHRONIZE, TRUE, 0)) << GetLastError();
+                                UNINSTALLER_HANDLE_ACCESS, TRUE, 0)) << GetLastError();
     const std::string handle = std::to_string((INT_PTR)inheritable);
 
     auto uninstallerPath = [&](const std::string& folder, size_t length) {

@@ -40,7 +40,7 @@ TEST_F(InfRunner, InstallPutsEveryFileRegistryValueAndMenuEntryInPlace)
     ExpectInstalledFiles(m_destination.Path());
     EXPECT_EQ("Karvenko's Velmora for Win32 1.0",
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"));
-    EXPECT_EQ(m_destination / "uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(m_destination.Path()),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 
     std::string setupIni = ReadWholeFile(WindowsFile("setup.ini"));

@@ -135,7 +135,7 @@ TEST_P(PayloadInstall, InstallsByteForByteAndUninstallsToNothing)
 
     ExpectPayloadInstalled(destination.Path());
     EXPECT_EQ(m_case.displayName, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"));
-    EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     for (const auto& shortcut : m_case.shortcuts) {
         EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut(shortcut.first.c_str()), 10000))

@@ -22,6 +22,11 @@ void LayOutWorkFolder(const std::string& folder)
                           FALSE)) << GetLastError();
 }
 
+std::string RegisteredUninstaller(const std::string& folder)
+{
+    return "\"" + folder + "\\uninst.exe\"";
+}
+
 std::string RegistryString(HKEY root, const char* key, const char* value)
 {
     char data[1024];

@@ -14,6 +14,11 @@ const std::vector<std::string>& InstalledFileNames();
 // data.cab of the built package.
 void LayOutWorkFolder(const std::string& folder);
 
+// The "UninstallString" that an installation into folder (as the program binds it)
+// registers: the uninstaller's path in quotes, so that a folder with blanks and no
+// short form still names it as one word.
+std::string RegisteredUninstaller(const std::string& folder);
+
 // A registry string value, or "<missing>" when it cannot be read.
 std::string RegistryString(HKEY root, const char* key, const char* value);
 bool RegistryKeyExists(HKEY root, const char* key);

@@ -94,7 +94,10 @@ def sections(release):
         "",
         "[Velmor32.AddRegEntries]",
         f'HKLM,{UNINSTALL_KEY},"DisplayName",,{quoted(release.display_name)}',
-        f'HKLM,{UNINSTALL_KEY},"UninstallString",,"%32769%\\uninst.exe"',
+        # Quoted: the list of installed programs runs the value as a command line, and
+        # a folder with blanks and no short form would otherwise start a program named
+        # after its first word ("C:\My Apps\..." starts C:\My.exe).
+        f'HKLM,{UNINSTALL_KEY},"UninstallString",,"""%32769%\\uninst.exe"""',
         "",
         "[Velmor32.DelRegEntries]",
         *del_reg,

@@ -1,0 +1,11 @@
+#pragma once
+#include <windows.h>
+
+// Whether two paths name one and the same file or folder, whatever their spelling:
+// long or short (8.3) names, case, another form of the same folder. The system
+// tells by the volume and the file's index on it. 0 when either path names nothing
+// that can be opened.
+int SameFileOrFolder(const WCHAR* first, const WCHAR* second);
+
+// The same for two narrow paths of the ANSI code page.
+int SameFileOrFolderA(const char* first, const char* second);
