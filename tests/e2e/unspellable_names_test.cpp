@@ -123,7 +123,7 @@ TEST_F(UnspellableNames, AnUninstallWithoutAReachableTemporaryFolderLeavesTheIns
     // A copy, had one started, would remove the files within about a second.
     Sleep(3000);
     ExpectInstalledFiles(destination.Path());
-    EXPECT_EQ(ShortPath(destination.Path()) + "\\uninst.exe",
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     EXPECT_TRUE(NoCopyIn(TempFolder()));
 }
