@@ -125,5 +125,8 @@ int DropReadOnly(const char* path)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
         return 0;
     attributes &= ~FILE_ATTRIBUTE_READONLY;
-    return SetFileAttributesA(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+    // Only a mark that is really gone counts: the deletion is tried again for it, and
+    // a file system that keeps the mark would have it tried for ever.
+    return SetFileAttributesA(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL)
+        && !(GetFileAttributesA(path) & FILE_ATTRIBUTE_READONLY);
 }

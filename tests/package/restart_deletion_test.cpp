@@ -1,0 +1,147 @@
+// The restart's list of deletions and renames, which other programs share: a file
+// written anew is taken off it by any of its names, and every other entry comes
+// back as it was.
+#include "package/restart_deletion.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+const WCHAR kSessionManager[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const WCHAR kPending[] = L"PendingFileRenameOperations";
+
+// The value's bytes as UTF-16 text: each string with its zero, then the list's own
+// closing zero where terminated.
+std::wstring MultiString(const std::vector<std::wstring>& strings, bool terminated = true)
+{
+    std::wstring text;
+    for (const std::wstring& string : strings)
+        text += string + L'\0';
+    if (terminated)
+        text += L'\0';
+    return text;
+}
+
+// The value's text as stored, "<missing>" when there is none.
+std::wstring ReadPending(DWORD* type = NULL)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return L"<missing>";
+    std::vector<BYTE> data(65536);
+    DWORD size = (DWORD)data.size();
+    DWORD valueType = REG_NONE;
+    LONG read = RegQueryValueExW(key, kPending, NULL, &valueType, data.data(), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS)
+        return L"<missing>";
+    if (type)
+        *type = valueType;
+    return std::wstring((const WCHAR*)data.data(), size / sizeof(WCHAR));
+}
+
+void WritePending(DWORD type, const std::wstring& text)
+{
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPending, type, text.data(),
+                                             (DWORD)(text.size() * sizeof(WCHAR))));
+}
+
+void DeletePending() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPending); }
+
+std::wstring NtPath(const std::wstring& path) { return L"\\??\\" + path; }
+
+std::wstring InCapitals(std::wstring text)
+{
+    CharUpperW(&text[0]);
+    return text;
+}
+
+std::string Printable(const std::wstring& text)
+{
+    std::string printed;
+    for (WCHAR c : text)
+        printed += c == 0 ? std::string("|") : c < 128 ? std::string(1, (char)c) : "\\u" + std::to_string(c);
+    return printed;
+}
+
+class RestartList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_before = ReadPending(&m_beforeType);
+        WriteWholeFile(m_target, "installed anew");
+        WriteWholeFile(m_other, "another program's");
+        WCHAR shortForm[MAX_PATH];
+        DWORD length = GetShortPathNameW(Widen(m_target).c_str(), shortForm, MAX_PATH);
+        ASSERT_TRUE(length > 0 && length < MAX_PATH) << GetLastError();
+        m_targetShort = shortForm;
+        ASSERT_NE(Widen(m_target), m_targetShort) << "the case needs a short form of its own";
+    }
+    void TearDown() override
+    {
+        if (m_before == L"<missing>")
+            DeletePending();
+        else
+            WritePending(m_beforeType, m_before);
+    }
+
+    ScratchFolder m_folder;
+    const std::string m_target = m_folder / "Velmora Readme.txt";
+    const std::string m_other = m_folder / "other.txt";
+    std::wstring m_targetShort;
+    std::wstring m_before;
+    DWORD m_beforeType = REG_NONE;
+};
+
+}  // namespace
+
+TEST_F(RestartList, TakesOffOnlyTheDeletionsOfTheFileWrittenAnew)
+{
+    const std::wstring target = NtPath(Widen(m_target));
+    const std::wstring other = NtPath(Widen(m_other));
+    const std::wstring unspellable = L"\\??\\C:\\\x141\xf3" L"d\x17a\\\x414\x43c\x438\x442\x440\x438\x439.txt";
+    const std::wstring missing = L"<missing>";
+    struct Row {
+        const char* name;
+        std::wstring stored;
+        std::wstring expected;
+    };
+    const Row rows[] = {
+        {"its deletion alone", MultiString({target, L""}), missing},
+        {"its deletion by its short name and in capitals, among other programs' operations",
+         MultiString({other, L"", NtPath(m_targetShort), L"", InCapitals(target), L"",
+                      other, L"!" + NtPath(L"C:\\elsewhere.txt")}),
+         MultiString({other, L"", other, L"!" + NtPath(L"C:\\elsewhere.txt")})},
+        {"a rename of it, and one onto it, are no deletions",
+         MultiString({target, L"!" + other, other, target}), MultiString({target, L"!" + other, other, target})},
+        {"a name the code page cannot spell comes back whole", MultiString({unspellable, L"", target, L""}),
+         MultiString({unspellable, L""})},
+        {"a value without its closing zeros", MultiString({other, L"", target}, false),
+         MultiString({other, L""})},
+        {"its folder is another file", MultiString({NtPath(Widen(m_folder.Path())), L""}),
+         MultiString({NtPath(Widen(m_folder.Path())), L""})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WritePending(REG_MULTI_SZ, row.stored);
+        CancelDeletionAtRestart(m_target.c_str());
+        EXPECT_EQ(Printable(row.expected), Printable(ReadPending()));
+        EXPECT_EQ("installed anew", ReadWholeFile(m_target)) << "the file itself must stay";
+    }
+}
+
+TEST_F(RestartList, LeavesAValueOfAnotherTypeAlone)
+{
+    const std::wstring text = NtPath(Widen(m_target)) + L'\0';
+    WritePending(REG_SZ, text);
+    CancelDeletionAtRestart(m_target.c_str());
+    DWORD type = REG_NONE;
+    EXPECT_EQ(Printable(text), Printable(ReadPending(&type)));
+    EXPECT_EQ((DWORD)REG_SZ, type);
+}
