@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "package/layout.h"
+
 enum StartMode {
     START_SECOND_STAGE,
     START_RELOCATION,
@@ -8,7 +10,7 @@ enum StartMode {
 };
 
 // The mark by which the installed uninstaller knows itself; searched case-sensitively.
-#define UNINSTALLER_MARK "uninst.exe"
+#define UNINSTALLER_MARK UNINSTALLER_FILE_NAME
 
 // Any argument after the program name means second stage; otherwise the mark in
 // the whole command line means relocation, and its absence install mode.

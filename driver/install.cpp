@@ -4,6 +4,7 @@
 #include "folderdialog/folder_dialog.h"
 #include "package/inf_runner.h"
 #include "package/installed_names.h"
+#include "package/layout.h"
 #include "package/spellable_path.h"
 #include "package/split.h"
 #include "package/work_folder.h"
@@ -33,7 +34,7 @@ static void InstallFromPackage(const char* packagePath, const char* destination)
         RemoveWorkFolder(workFolder);
         return;
     }
-    if (!RunInfSection(workFolder, destination, "DefaultInstall")) {
+    if (!RunInfSection(workFolder, destination, INSTALL_SECTION)) {
         ShowMessage(IDS_INSTALL_FAILED, STYLE_WARNING);
         RemoveWorkFolder(workFolder);
         return;

@@ -5,12 +5,12 @@
 
 #include "folderdialog/validate.h"
 #include "package/ansi_text.h"
+#include "package/layout.h"
 
-static const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmor32";
 static const char CURRENT_VERSION_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-static const char INF_UNINSTALL_MARK[] = ",InstallHinfSection DefaultUninstall";
-static const char FOLDER_SUFFIX[] = "\\Velmor32";
-static const char DEFAULT_FOLDER[] = "c:\\progra~1\\Velmor32";
+static const char INF_UNINSTALL_MARK[] = ",InstallHinfSection " UNINSTALL_SECTION;
+static const char FOLDER_SUFFIX[] = "\\" INSTALLATION_NAME;
+static const char DEFAULT_FOLDER[] = "c:\\progra~1\\" INSTALLATION_NAME;
 
 // Reads a value as text into buffer (size bytes). A value that does not end with
 // its terminating zero inside the buffer counts as unreadable: taking it would read
@@ -134,7 +134,7 @@ int ReadRegisteredFolder(char* folder)
 {
     char value[MAX_PATH];
     folder[0] = '\0';
-    if (!ReadValueText(UNINSTALL_KEY, "UninstallString", value, sizeof value))
+    if (!ReadValueText(UNINSTALL_KEY, UNINSTALL_STRING_VALUE, value, sizeof value))
         return 0;
     FolderFromUninstallString(value, folder);
     return 1;

@@ -4,6 +4,7 @@
 #include "driver/propose.h"
 #include "package/file_identity.h"
 #include "package/inf_runner.h"
+#include "package/layout.h"
 
 // -1 and -2 stand for the copy's own process and thread, which never end while it
 // waits; an event, or a value that names no handle, is no uninstaller either.
@@ -39,7 +40,7 @@ void RunSecondStage(int argumentCount, char** arguments)
     // deleting the same files at once. The later one then finds no install.inf.
     HANDLE removal = CreateMutexA(NULL, FALSE, REMOVAL_MUTEX_NAME);
     WaitForSingleObject(removal, INFINITE);
-    RunInfSectionPart(uninstallFolder, uninstallFolder, "DefaultUninstall",
+    RunInfSectionPart(uninstallFolder, uninstallFolder, UNINSTALL_SECTION,
                       RemovalFlags(uninstallFolder));
     ReleaseMutex(removal);
     CloseHandle(removal);

@@ -1,8 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include "package/layout.h"
+
 // Held by the removal under way; a second one waits for it.
-#define REMOVAL_MUTEX_NAME "Velmor32.Removal"
+#define REMOVAL_MUTEX_NAME INSTALLATION_NAME ".Removal"
 
 // What the uninstaller's handle to its own process allows the temporary copy:
 // waiting for it to end, and asking which process it is.

@@ -7,6 +7,9 @@
 #include "package/restart_deletion.h"
 #include "package/system_program.h"
 
+static_assert(DESTINATION_DIRID >= DIRID_USER,
+              "the Setup API lets a program set only the directory ids from DIRID_USER up");
+
 UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1,
                                UINT_PTR param2)
 {

@@ -5,6 +5,8 @@
 #include <stdio.h>
 
 #define SPLIT_BUFFER_SIZE 65536
+static_assert(PACKAGE_IMAGE_SIZE <= SPLIT_BUFFER_SIZE && PACKAGE_INF_SIZE <= SPLIT_BUFFER_SIZE,
+              "the image and the INF are each copied whole through the one buffer");
 
 static void CloseIfOpen(FILE* file)
 {

@@ -5,6 +5,9 @@
 #include "package/spellable_path.h"
 
 // The working folder's name, then a backslash and the longest of the files.
+static_assert(sizeof INF_FILE_NAME >= sizeof CABINET_FILE_NAME &&
+                  sizeof INF_FILE_NAME >= sizeof UNINSTALLER_FILE_NAME,
+              "the working folder's room is reckoned for the INF's name, the longest");
 static const DWORD kLongestTempFolder =
     MAX_PATH - 1 - TEMP_FILE_NAME_LENGTH - 1 - (sizeof INF_FILE_NAME - 1);
 

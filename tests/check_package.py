@@ -8,8 +8,9 @@ import subprocess
 import sys
 import tempfile
 
-IMAGE_SIZE = 57344
-INF_SIZE = 2518
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "packaging"))
+from layout import CABINET_OFFSET, IMAGE_SIZE, INF_SIZE  # noqa: E402
+
 # The loader resolves imports before WinMain can restrict the DLL search; Windows takes
 # these from its KnownDLLs list, with their own imports, never from the package's
 # folder (a downloads folder). comctl32.dll, for one, is not among them.
@@ -51,16 +52,16 @@ def problems_of(args):
     if len(linked) > IMAGE_SIZE:
         problems.append(f"linked image is {len(linked)} bytes, over {IMAGE_SIZE}")
     if padded != linked + b"\0" * (IMAGE_SIZE - len(linked)):
-        problems.append("piece 1 is not the linked image padded with zeros to 57344 bytes")
+        problems.append(f"piece 1 is not the linked image padded with zeros to {IMAGE_SIZE} bytes")
     if len(inf) != INF_SIZE or b"\r\n" not in inf or inf.replace(b"\r\n", b"").count(b"\n"):
         problems.append(f"the INF is {len(inf)} bytes or has bare LF line ends")
     if not inf.startswith(b"; DO NOT DELETE THIS FILE\r\n; IT IS NEEDED FOR UNINSTALL\r\n"):
         problems.append("the INF does not open with its two comment lines")
     if package[:IMAGE_SIZE] != padded:
         problems.append("package piece 1 differs from the padded image")
-    if package[IMAGE_SIZE:IMAGE_SIZE + INF_SIZE] != inf:
+    if package[IMAGE_SIZE:CABINET_OFFSET] != inf:
         problems.append("package piece 2 differs from the INF")
-    if package[IMAGE_SIZE + INF_SIZE:] != cabinet or not cabinet.startswith(b"MSCF"):
+    if package[CABINET_OFFSET:] != cabinet or not cabinet.startswith(b"MSCF"):
         problems.append("package piece 3 is not the cabinet")
     # The build stages the application's files beside the pieces.
     problems += cabinet_problems(args.cabinet, os.path.join(os.path.dirname(args.cabinet), "payload"))

@@ -63,9 +63,11 @@ if [ "$names_first" != "$names_second" ]; then
 fi
 
 # Where a package differs, say which piece: the image, the INF or the cabinet.
+image_end=$(python3 -B "$source_dir/tools/packaging/layout.py" PACKAGE_IMAGE_SIZE)
+inf_end=$(python3 -B "$source_dir/tools/packaging/layout.py" PACKAGE_CABINET_OFFSET)
 piece_at() {  # 1-based byte number as cmp prints it
-    if [ "$1" -le 57344 ]; then echo "program image"
-    elif [ "$1" -le 59862 ]; then echo "package INF"
+    if [ "$1" -le "$image_end" ]; then echo "program image"
+    elif [ "$1" -le "$inf_end" ]; then echo "package INF"
     else echo "cabinet"
     fi
 }

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "package/layout.h"
 #include "tests/e2e/life_cycle.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -106,8 +107,8 @@ TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
 
     ExpectInstalledFiles(destination);
     const std::string package = ReadWholeFile(ArtefactPath("VELMORA_PACKAGE"));
-    EXPECT_TRUE(ReadWholeFile(destination + "\\uninst.exe") == package.substr(0, 57344));
-    EXPECT_TRUE(ReadWholeFile(destination + "\\Install.inf") == package.substr(57344, 2518));
+    EXPECT_TRUE(ReadWholeFile(destination + "\\uninst.exe") == package.substr(0, PACKAGE_IMAGE_SIZE));
+    EXPECT_TRUE(ReadWholeFile(destination + "\\Install.inf") == package.substr(PACKAGE_IMAGE_SIZE, PACKAGE_INF_SIZE));
     EXPECT_EQ(RegisteredUninstaller(ShortPath(destination)),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     EXPECT_EQ("Karvenko's Velmora for Win32 1.0",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "package/layout.h"
 #include "tests/support/environment.h"
 #include "tests/support/process.h"
 #include "tools/robot/robot.h"
@@ -49,7 +50,7 @@ std::string DefaultDestination()
     DWORD size = sizeof programFiles;
     EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                           "ProgramFilesDir", RRF_RT_REG_SZ, NULL, programFiles, &size));
-    return std::string(programFiles) + "\\Velmor32";
+    return std::string(programFiles) + "\\" INSTALLATION_NAME;
 }
 
 std::string ShortPath(const std::string& path)

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "package/layout.h"
 #include "tests/e2e/life_cycle.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -25,8 +26,8 @@ const DWORD kRunDeadlineMs = 60000;
 const DWORD kRemovalTimeoutMs = 30000;
 const DWORD kRestartTimeoutMs = 60000;
 
-const DWORD kImageSize = 57344;
-const DWORD kPieceEnd = 57344 + 2518;
+const DWORD kImageSize = PACKAGE_IMAGE_SIZE;
+const DWORD kPieceEnd = PACKAGE_CABINET_OFFSET;
 
 bool Gone(const std::string& path) { return !FileExists(path); }
 bool Present(const std::string& path) { return FileExists(path); }

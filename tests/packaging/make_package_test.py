@@ -10,9 +10,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGING = os.path.join(HERE, "..", "..", "tools", "packaging")
 sys.path.insert(0, PACKAGING)
-from package_inf import INF_SIZE, InfTooLong, Release, encode, package_inf, sections  # noqa: E402
+from layout import IMAGE_SIZE, INF_SIZE  # noqa: E402
+from package_inf import InfTooLong, Release, encode, package_inf, sections  # noqa: E402
 
-IMAGE_SIZE = 57344
 GOOD_IMAGE = b"MZ" + bytes(range(256)) * 40
 GOOD_FILES = {"velmora.exe": b"MZ program", "readme.txt": b"read me\r\n"}
 GOOD_OPTIONS = {"--display-name": "Velmora 1.0", "--shortcut": ["Velmora=velmora.exe"],
@@ -71,7 +71,7 @@ def with_files(**extra):
 REFUSALS = [
     # case, payload files, image, options, fragments the one line must hold
     ("image over the budget", GOOD_FILES, b"MZ" + bytes(IMAGE_SIZE - 1), GOOD_OPTIONS,
-     ["--image", "57345 bytes, 1 over the program's 57344"]),
+     ["--image", f"{IMAGE_SIZE + 1} bytes, 1 over the program's {IMAGE_SIZE}"]),
     ("image that is no program", GOOD_FILES, b"\x7fELF" + bytes(100), GOOD_OPTIONS,
      ["--image", 'does not begin with "MZ"']),
     ("no files", {}, GOOD_IMAGE, with_options(shortcut=[]), ["--payload", "no files"]),
@@ -96,7 +96,7 @@ REFUSALS = [
     ("device name", with_files(**{"con.txt": b"x"}), GOOD_IMAGE, GOOD_OPTIONS, ["device name CON"]),
     ("device name without extension", with_files(**{"Lpt1": b"x"}), GOOD_IMAGE, GOOD_OPTIONS, ["device name LPT1"]),
     ("INF too long", {name + ".dat": b"x" for name in names_of_length(8, 120)}, GOOD_IMAGE,
-     with_options(shortcut=[]), ["--payload", "120 files", "over its 2518", "names of 12 characters fit"]),
+     with_options(shortcut=[]), ["--payload", "120 files", f"over its {INF_SIZE}", "names of 12 characters fit"]),
     ("shortcut to a file not in the payload", GOOD_FILES, GOOD_IMAGE, with_options(shortcut=["Help=help.txt"]),
      ["--shortcut 'Help'", "no file 'help.txt'", "it must name a file of --payload"]),
     ("shortcut to a file in another case", GOOD_FILES, GOOD_IMAGE, with_options(shortcut=["Read=README.txt"]),

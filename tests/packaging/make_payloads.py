@@ -23,6 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 PACKAGING = os.path.join(HERE, "..", "..", "tools", "packaging")
 sys.path.insert(0, PACKAGING)
+from layout import DESTINATION_DIRID  # noqa: E402
 from package_inf import InfTooLong, Release, package_inf  # noqa: E402
 
 BLOCK = 32768
@@ -30,7 +31,7 @@ WORDS = ("setup folder install cabinet archive window message program file regis
          "section source destination velmora uninstall value key drive path").split()
 # Names the INF carries only quoted, and plain ones with blanks and mixed case.
 SPECIAL_NAMES = ["Read Me.TXT", "MiXeD cAsE", "a;b", "c,d", "e=f", "100% done", "[draft] x",
-                 " lead", "%32769%", "x[1](2){3}~$'@^`!#&+", "UPPER.BIN"]
+                 " lead", f"%{DESTINATION_DIRID}%", "x[1](2){3}~$'@^`!#&+", "UPPER.BIN"]
 # Characters of names that need no quotes in the INF.
 PLAIN = string.digits + string.ascii_lowercase + "!#$&'()+-@^_`{}~"
 

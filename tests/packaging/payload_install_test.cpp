@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "package/layout.h"
 #include "tests/e2e/life_cycle.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-const size_t kImageSize = 57344;
-const size_t kInfSize = 2518;
 // A bound for each robot step, the install of a large payload among them.
 const DWORD kStepTimeoutMs = 600000;
 
@@ -117,8 +116,8 @@ protected:
                                      << "installed " << got.size() << " bytes that differ";
         }
         const std::string package = ReadWholeFile(m_case.folder + "\\package.exe");
-        EXPECT_TRUE(ReadWholeFile(destination + "\\uninst.exe") == package.substr(0, kImageSize));
-        EXPECT_TRUE(ReadWholeFile(destination + "\\Install.inf") == package.substr(kImageSize, kInfSize));
+        EXPECT_TRUE(ReadWholeFile(destination + "\\uninst.exe") == package.substr(0, PACKAGE_IMAGE_SIZE));
+        EXPECT_TRUE(ReadWholeFile(destination + "\\Install.inf") == package.substr(PACKAGE_IMAGE_SIZE, PACKAGE_INF_SIZE));
     }
 
     PayloadCase m_case;

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#define UNINSTALL_KEY "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmor32"
+#include "package/layout.h"
+
 #define SETTINGS_KEY "Software\\Karvenko\\Velmora"
 
 // The files that the package INF installs, as named in its file list.

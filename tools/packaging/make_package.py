@@ -18,10 +18,9 @@ import tempfile
 
 from names import (display_name_problem, duplicate_names, file_name_problem, settings_key_problem,
                    setup_ini_problem, shortcut_title_problem)
-from package_inf import INF_SIZE, InfTooLong, Release, package_inf
+from layout import IMAGE_SIZE, INF_SIZE
+from package_inf import InfTooLong, Release, package_inf
 from write_cabinet import MAX_FILE_SIZE, write_cabinet_stream
-
-IMAGE_SIZE = 57344
 
 
 class Refusal(Exception):

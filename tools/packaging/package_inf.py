@@ -4,11 +4,13 @@ CR LF line ends, padded with comment lines to the exact length that the program
 cuts out of the package."""
 from collections import namedtuple
 
-INF_SIZE = 2518
+from layout import (CABINET_FILE_NAME, DESTINATION_DIRID, INF_SIZE, INSTALL_SECTION, INSTALLATION_NAME,
+                    UNINSTALL_KEY, UNINSTALL_SECTION, UNINSTALL_STRING_VALUE, UNINSTALLER_FILE_NAME)
+
 LINE_WIDTH = 78          # a padding line, CR LF included
 SHORTEST_PADDING = 3     # ";" CR LF
-UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmor32"
 GROUP_LINE = 'setup.ini, progman.groups,,"group42=Velmora"'
+DESTINATION = f"%{DESTINATION_DIRID}%"
 # Characters with a meaning of their own in an unquoted INF field.
 INF_SPECIAL = ';,="%'
 
@@ -43,8 +45,8 @@ def field(text):
 
 def menu_item(title, name):
     """The setup.ini entry that adds one Start-menu item for the installed file
-    name: "title", "command",,, Velmor32, quoted for the INF."""
-    return f'"""{escaped(title)}"", ""%32769%\\{escaped(name)}"",,, Velmor32"'
+    name: "title", "command",,, and the installation's name, quoted for the INF."""
+    return f'"""{escaped(title)}"", ""{DESTINATION}\\{escaped(name)}"",,, {INSTALLATION_NAME}"'
 
 
 def menu_removal(title):
@@ -60,6 +62,7 @@ def sections(release):
     del_reg = ["HKLM," + UNINSTALL_KEY]
     if release.settings_key is not None:
         del_reg.append("HKCU," + field(release.settings_key))
+    section = INSTALLATION_NAME + "."
     return [
         "; DO NOT DELETE THIS FILE",
         "; IT IS NEEDED FOR UNINSTALL",
@@ -67,46 +70,46 @@ def sections(release):
         "[Version]",
         'Signature="$CHICAGO$"',
         "",
-        "[DefaultInstall]",
-        "CopyFiles=Velmor32.CopyFiles",
-        "UpdateInis=Velmor32.Links",
-        "AddReg=Velmor32.AddRegEntries",
+        f"[{INSTALL_SECTION}]",
+        f"CopyFiles={section}CopyFiles",
+        f"UpdateInis={section}Links",
+        f"AddReg={section}AddRegEntries",
         "",
-        "[DefaultUninstall]",
-        "DelFiles=Velmor32.CopyFiles",
-        "UpdateInis=Velmor32.Links.Remove",
-        "DelReg=Velmor32.DelRegEntries",
+        f"[{UNINSTALL_SECTION}]",
+        f"DelFiles={section}CopyFiles",
+        f"UpdateInis={section}Links.Remove",
+        f"DelReg={section}DelRegEntries",
         "",
-        "[Velmor32.CopyFiles]",
+        f"[{section}CopyFiles]",
         *names,
         "Install.inf",
-        "uninst.exe",
+        UNINSTALLER_FILE_NAME,
         "",
         "[SourceDisksNames]",
-        f"42={quoted(release.display_name)},data.cab,,",
+        f"42={quoted(release.display_name)},{CABINET_FILE_NAME},,",
         "",
         "[SourceDisksFiles]",
         *[f"{name}=42" for name in names],
         "Install.inf=42",
         "",
         "[DestinationDirs]",
-        "Velmor32.CopyFiles=32769,",
+        f"{section}CopyFiles={DESTINATION_DIRID},",
         "",
-        "[Velmor32.AddRegEntries]",
+        f"[{section}AddRegEntries]",
         f'HKLM,{UNINSTALL_KEY},"DisplayName",,{quoted(release.display_name)}',
         # Quoted: the list of installed programs runs the value as a command line, and
         # a folder with blanks and no short form would otherwise start a program named
         # after its first word ("C:\My Apps\..." starts C:\My.exe).
-        f'HKLM,{UNINSTALL_KEY},"UninstallString",,"""%32769%\\uninst.exe"""',
+        f'HKLM,{UNINSTALL_KEY},"{UNINSTALL_STRING_VALUE}",,"""{DESTINATION}\\{UNINSTALLER_FILE_NAME}"""',
         "",
-        "[Velmor32.DelRegEntries]",
+        f"[{section}DelRegEntries]",
         *del_reg,
         "",
-        "[Velmor32.Links]",
+        f"[{section}Links]",
         *group,
         *[f"setup.ini, group42,,{menu_item(title, name)}" for title, name in release.shortcuts],
         "",
-        "[Velmor32.Links.Remove]",
+        f"[{section}Links.Remove]",
         *group,
         *[f"setup.ini, group42,,{menu_removal(title)}" for title, _ in release.shortcuts],
     ]
