@@ -8,7 +8,10 @@ prefix=$2
 shift 2
 
 # win64 also for the 32-bit build: the WoW64 Wine refuses win32 prefixes.
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+set -a
+. "$(dirname "$0")/wine.env"
+set +a
+export WINEPREFIX="$prefix" WINEARCH=win64
 
 case "$action" in
 create)

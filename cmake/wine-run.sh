@@ -3,5 +3,8 @@
 # The prefix comes from VELMORA_WINEPREFIX (set by ctest), never from the user's ~/.wine.
 set -eu
 : "${VELMORA_WINEPREFIX:?VELMORA_WINEPREFIX names the test prefix}"
-export WINEPREFIX="$VELMORA_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+set -a
+. "$(dirname "$0")/wine.env"
+set +a
+export WINEPREFIX="$VELMORA_WINEPREFIX"
 exec wine "$@"

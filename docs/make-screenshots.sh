@@ -48,7 +48,9 @@ openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+set -a
+. cmake/wine.env
+set +a
 
 # The viewable top-level windows captioned "Setup", one X window id a line.
 setup_windows() {

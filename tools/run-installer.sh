@@ -24,8 +24,10 @@ cmake --preset $preset >/dev/null && cmake --build --preset $preset -j2
 build=build/$preset
 
 if [ -n "${DISPLAY:-}" ]; then
-    export WINEPREFIX="${VELMORA_DEMO_PREFIX:-$PWD/build/wineprefix-demo}" WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+    set -a
+    . cmake/wine.env
+    set +a
+    export WINEPREFIX="${VELMORA_DEMO_PREFIX:-$PWD/build/wineprefix-demo}"
     [ -d "$WINEPREFIX" ] || $session wineboot -i >/dev/null 2>&1
     # Wine has no grpconv; our stand-in turns the Start-menu entries into shortcuts.
     cp $build/tools/grpconv/grpconv.exe "$WINEPREFIX/drive_c/windows/"

@@ -12,8 +12,8 @@ root=${VELMORA_WOW64_ROOT:-/var/cache/velmora-wow64}
 mirror=${VELMORA_SID_MIRROR:-http://deb.debian.org/debian}
 # Changes whenever the recipe below does, so that an older root is rebuilt.
 recipe="debootstrap minbase sid; wine wine64 locales; strip-debug"
-# The tests' languages and double-byte code pages (932, 936, 949, 950), as on this machine.
-locales="de_DE en_US ja_JP zh_CN ko_KR zh_TW"
+# The tests' languages and code pages, as on this machine.
+locales=$(awk '!/^#/ && NF { print $1 }' "$(dirname "$0")/locales")
 wine_lib=usr/lib/x86_64-linux-gnu/wine
 
 # A WoW64 build runs 32-bit Windows code from the amd64 Wine alone: it has the
