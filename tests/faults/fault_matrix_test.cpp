@@ -1009,8 +1009,19 @@ TEST_F(DisturbedUninstall, AnInstallationWithoutItsInfIsLeftAsItIs)
     EXPECT_FALSE(FileExists(m_installation / "Install.inf"));
 }
 
-// The copy cannot be made, so it cannot start: the uninstaller ends at once and
-// nothing is removed.
+// The processes started in job since it was made, the first one included.
+static DWORD ProcessesStartedIn(HANDLE job)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    SetLastError(0xdeadbeef);
+    EXPECT_TRUE(QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                          sizeof accounting, NULL))
+        << GetLastError();
+    return accounting.TotalProcesses;
+}
+
+// The copy cannot be made, so it cannot start: the uninstaller starts no second
+// stage, so waits for none, and nothing is removed.
 TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
 {
     std::vector<std::string> temps = {m_installation / "no such folder"};
@@ -1025,14 +1036,15 @@ TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
         std::vector<std::string> before = EntriesStartingWith(temp, "Del");
         {
             ScopedVariable tempVariable("TEMP", temp), tmpVariable("TMP", temp);
-            ChildProcess process(Quoted(m_installation / "uninst.exe"));
+            // Every process that the uninstaller starts joins its job and is counted.
+            std::unique_ptr<void, decltype(&CloseHandle)> job(CreateJobObjectA(NULL, NULL), CloseHandle);
+            ChildProcess process(Quoted(m_installation / "uninst.exe"), CREATE_SUSPENDED);
             ASSERT_TRUE(process.Started());
-            DWORD start = GetTickCount();
+            ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.Handle())) << GetLastError();
+            process.Resume();
             EXPECT_EQ(0u, process.WaitForExit(kStepTimeoutMs));
-            // Without a copy to wait for, the one-second wait never begins.
-            EXPECT_GT(900u, GetTickCount() - start) << "expected the uninstaller to end at once";
+            EXPECT_EQ(1u, ProcessesStartedIn(job.get())) << "expected no second stage started";
         }
-        Sleep(2000);  // time in which a second stage, had one started, would remove
         EXPECT_EQ(before, EntriesStartingWith(temp, "Del"));
         ExpectStillInstalled({});
         EXPECT_EQ(0, FindSetupWindows().count);
