@@ -98,13 +98,3 @@ std::string StartMenuShortcut(const char* item)
     return std::string(programs) + "\\Velmora\\" + item + ".lnk";
 }
 
-bool WaitUntil(bool (*predicate)(const std::string&), const std::string& argument, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!predicate(argument)) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(100);
-    }
-    return true;
-}

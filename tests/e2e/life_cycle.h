@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/resources/expected_texts.h"
+#include "tests/support/wait.h"
 
 // What one run of the package showed, as the robot recorded it, and how it ended.
 struct PackageRun {
@@ -36,5 +37,3 @@ std::string TempFolder();
 std::vector<std::string> EntriesStartingWith(const std::string& folder, const std::string& prefix);
 // The Start-menu shortcut that grpconv makes for an item of the group.
 std::string StartMenuShortcut(const char* item);
-// Polls until predicate holds or timeoutMs pass; yields the predicate's last value.
-bool WaitUntil(bool (*predicate)(const std::string&), const std::string& argument, DWORD timeoutMs);

@@ -117,11 +117,11 @@ TEST_F(UnspellableNames, AnUninstallWithoutAReachableTemporaryFolderLeavesTheIns
     ExpectInstalledFiles(destination.Path());
     {
         TemporaryFolderSetting setting(std::wstring(kRussianTemp) + L" (missing)");
-        ChildProcess uninstaller("\"" + (destination / "uninst.exe") + "\"");
-        EXPECT_EQ(0u, uninstaller.WaitForExit(20000));
+        JobRun uninstaller = RunInJob("\"" + (destination / "uninst.exe") + "\"", 20000);
+        EXPECT_EQ(0u, uninstaller.exitCode);
+        // No copy started, so nothing is left to remove the files later.
+        EXPECT_EQ(1u, uninstaller.processes) << "expected no second stage started";
     }
-    // A copy, had one started, would remove the files within about a second.
-    Sleep(3000);
     ExpectInstalledFiles(destination.Path());
     EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));

@@ -1009,17 +1009,6 @@ TEST_F(DisturbedUninstall, AnInstallationWithoutItsInfIsLeftAsItIs)
     EXPECT_FALSE(FileExists(m_installation / "Install.inf"));
 }
 
-// The processes started in job since it was made, the first one included.
-static DWORD ProcessesStartedIn(HANDLE job)
-{
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-    SetLastError(0xdeadbeef);
-    EXPECT_TRUE(QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                          sizeof accounting, NULL))
-        << GetLastError();
-    return accounting.TotalProcesses;
-}
-
 // The copy cannot be made, so it cannot start: the uninstaller starts no second
 // stage, so waits for none, and nothing is removed.
 TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
@@ -1036,14 +1025,9 @@ TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
         std::vector<std::string> before = EntriesStartingWith(temp, "Del");
         {
             ScopedVariable tempVariable("TEMP", temp), tmpVariable("TMP", temp);
-            // Every process that the uninstaller starts joins its job and is counted.
-            std::unique_ptr<void, decltype(&CloseHandle)> job(CreateJobObjectA(NULL, NULL), CloseHandle);
-            ChildProcess process(Quoted(m_installation / "uninst.exe"), CREATE_SUSPENDED);
-            ASSERT_TRUE(process.Started());
-            ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.Handle())) << GetLastError();
-            process.Resume();
-            EXPECT_EQ(0u, process.WaitForExit(kStepTimeoutMs));
-            EXPECT_EQ(1u, ProcessesStartedIn(job.get())) << "expected no second stage started";
+            JobRun uninstaller = RunInJob(Quoted(m_installation / "uninst.exe"), kStepTimeoutMs);
+            EXPECT_EQ(0u, uninstaller.exitCode);
+            EXPECT_EQ(1u, uninstaller.processes) << "expected no second stage started";
         }
         EXPECT_EQ(before, EntriesStartingWith(temp, "Del"));
         ExpectStillInstalled({});

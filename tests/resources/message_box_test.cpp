@@ -5,6 +5,7 @@
 #include "driver/instance.h"
 #include "resources/messages.h"
 #include "tests/resources/expected_texts.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -56,11 +57,11 @@ DWORD WINAPI WatchForBox(LPVOID parameter)
 {
     BoxSeen& seen = *static_cast<BoxSeen*>(parameter);
     HWND box = nullptr;
-    for (DWORD waited = 0; !box && waited < kFindBoxMilliseconds; waited += 20) {
-        Sleep(20);
+    auto boxShown = [&] {
         EnumThreadWindows(seen.thread, FindSetupBox, reinterpret_cast<LPARAM>(&box));
-    }
-    if (!box) {
+        return box != nullptr;
+    };
+    if (!WaitUntil(boxShown, kFindBoxMilliseconds)) {
         EnumThreadWindows(seen.thread, DismissDialog, 0);
         return 0;
     }

@@ -47,3 +47,27 @@ DWORD ChildProcess::WaitForExit(DWORD timeoutMs)
     GetExitCodeProcess(m_process.hProcess, &exitCode);
     return exitCode;
 }
+
+JobRun RunInJob(const std::string& commandLine, DWORD timeoutMs)
+{
+    JobRun run = {STILL_ACTIVE, 0};
+    HANDLE job = CreateJobObjectA(NULL, NULL);
+    EXPECT_NE(nullptr, job) << GetLastError();
+    ChildProcess process(commandLine, CREATE_SUSPENDED);
+    SetLastError(0xdeadbeef);
+    if (job && process.Started() && AssignProcessToJobObject(job, process.Handle())) {
+        process.Resume();
+        run.exitCode = process.WaitForExit(timeoutMs);
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        SetLastError(0xdeadbeef);
+        EXPECT_TRUE(QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                              sizeof accounting, NULL))
+            << GetLastError();
+        run.processes = accounting.TotalProcesses;
+    } else {
+        ADD_FAILURE() << "cannot run " << commandLine << " in a job: " << GetLastError();
+    }
+    if (job)
+        CloseHandle(job);
+    return run;
+}

@@ -26,3 +26,13 @@ private:
     PROCESS_INFORMATION m_process = {};
     bool m_started = false;
 };
+
+// How a program run in a job of its own ended: its exit code (STILL_ACTIVE when it
+// ran past the time limit) and how many processes the job saw, the program's own
+// included. Every process that the program starts joins its job, so a start that
+// must not happen is seen at once, without waiting for what it would have done.
+struct JobRun {
+    DWORD exitCode;
+    DWORD processes;
+};
+JobRun RunInJob(const std::string& commandLine, DWORD timeoutMs);
