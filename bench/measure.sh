@@ -21,9 +21,12 @@ cleanup() {
     rm -rf "$root/build/bench/work"
 }
 trap cleanup EXIT INT TERM
+set -a
+. cmake/wine.env
+set +a
 sh cmake/wine-prefix.sh create "$prefix" "$build/tools/grpconv/grpconv.exe"
 # A warm session for every run: one idle Windows process keeps wineserver and
 # Wine's services up until the prefix is removed.
-WINEPREFIX="$prefix" WINEDEBUG=-all wine "$build/bench-tools/bench_idle.exe" 1800 >/dev/null 2>&1 &
+WINEPREFIX="$prefix" wine "$build/bench-tools/bench_idle.exe" 1800 >/dev/null 2>&1 &
 idle=$!
 timeout 1800 python3 bench/bench.py "$@"
