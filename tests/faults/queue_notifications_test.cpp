@@ -12,6 +12,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tests/support/scratch.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -126,10 +127,7 @@ const DWORD kGrpconvWaitMs = 5000;
 
 bool SetupIniGoneWithin(DWORD timeoutMs)
 {
-    DWORD start = GetTickCount();
-    while (FileExists(WindowsFile("setup.ini")) && GetTickCount() - start < timeoutMs)
-        Sleep(100);
-    return !FileExists(WindowsFile("setup.ini"));
+    return WaitUntil([] { return !FileExists(WindowsFile("setup.ini")); }, timeoutMs);
 }
 
 // One fault: how to make it, given the working folder and the destination, and the

@@ -10,6 +10,7 @@
 
 #include "tests/support/planted.h"
 #include "tests/support/scratch.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ std::string OwnFolder()
 
 bool WaitForRun(const std::string& planted)
 {
-    for (DWORD waited = 0; waited < kRunMs; waited += 100) {
-        if (!PlantedRuns(planted).empty())
-            return true;
-        Sleep(100);
-    }
-    return false;
+    return WaitUntil([&] { return !PlantedRuns(planted).empty(); }, kRunMs);
 }
 
 // The current folder and PATH are this process's; both are put back when a case ends.
