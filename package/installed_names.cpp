@@ -153,5 +153,5 @@ int LongestInstalledName(const char* packagePath)
     if (!whole)
         return 0;
     infText[PACKAGE_INF_SIZE] = '\0';
-    return LongestCopiedName(infText, "DefaultInstall");
+    return LongestCopiedName(infText, INSTALL_SECTION);
 }

@@ -7,8 +7,10 @@ list, when the module is loaded)."""
 import os
 import re
 
+from layout import CABINET_FILE_NAME, INF_FILE_NAME, INSTALLATION_NAME, UNINSTALLER_FILE_NAME
+
 # The names the program itself gives to the package's three pieces.
-OWN_NAMES = ("uninst.exe", "install.inf", "data.cab")
+OWN_NAMES = (UNINSTALLER_FILE_NAME, INF_FILE_NAME, CABINET_FILE_NAME)
 WINDOWS_FORBIDDEN = '\\/:*?"<>|'
 # The program's own list of device names, so that the packager refuses exactly the
 # names that the program's folder check refuses.
@@ -39,7 +41,7 @@ SETTINGS_KEY_LEVELS = 3   # Software\Vendor\Product
 # The longest folder that the program proposes: "ProgramFilesDir" of a 32-bit program
 # on 64-bit Windows plus its folder name. An installed file's path, the folder, a
 # backslash and the name, must fit the 259 characters of a Windows path there.
-DEFAULT_DESTINATION = "C:\\Program Files (x86)\\Velmor32"
+DEFAULT_DESTINATION = "C:\\Program Files (x86)\\" + INSTALLATION_NAME
 MAX_PATH_LENGTH = 259
 MAX_FILE_NAME = MAX_PATH_LENGTH - len(DEFAULT_DESTINATION) - len("\\")
 MAX_COMPONENT = 255       # a Windows file name or registry key name
