@@ -2,7 +2,8 @@
 # Installs what is missing, builds the release and starts it under Wine:
 #   run-installer.sh       the 32-bit release, dist/VelmoraSetup.exe, under the
 #                          WoW64 Wine of the sid root (tools/wow64-root.sh); where
-#                          the kernel runs no 32-bit code, the 64-bit twin instead
+#                          the kernel runs no 32-bit code (or with
+#                          VELMORA_WOW64=emulated), in an emulated machine, headless
 #   run-installer.sh x64   the 64-bit twin, dist/VelmoraSetup-x64.exe, under this
 #                          machine's wine64
 #  - With a DISPLAY: the real dialogs, in a prefix kept in build/wineprefix-demo.
@@ -16,14 +17,15 @@ x64) preset=x86_64 package=dist/VelmoraSetup-x64.exe session= ;;
 *) echo "usage: $0 [x64]" >&2; exit 2 ;;
 esac
 sh tools/install-deps.sh
-if [ -n "$session" ] && ! python3 cmake/wow64/runs-32-bit-code.py >&2; then
-    echo "run-installer: the 32-bit release cannot run on this machine; running the 64-bit twin of the same sources instead" >&2
-    preset=x86_64 package=dist/VelmoraSetup-x64.exe session=
+emulated=""
+if [ -n "$session" ] && { [ "${VELMORA_WOW64:-}" = emulated ] || ! python3 cmake/wow64/runs-32-bit-code.py >&2; }; then
+    emulated=yes
+    echo "run-installer: the release runs in an emulated machine (cmake/wow64/emulated.sh), many times slower and with no screen" >&2
 fi
 cmake --preset $preset >/dev/null && cmake --build --preset $preset -j2
 build=build/$preset
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ -z "$emulated" ]; then
     set -a
     . cmake/wine.env
     set +a
@@ -38,12 +40,17 @@ fi
 # The prefix lies in the checkout, which the WoW64 Wine sees at the same path.
 mkdir -p build
 prefix=$(mktemp -d "$PWD/build/velmora-demo.XXXXXX")
-trap '$session cmake/wine-prefix.sh remove "$prefix"' EXIT
+if [ -n "$emulated" ]; then
+    # Nothing of Wine outlives the machine.
+    trap 'rm -rf "$prefix"' EXIT
+else
+    trap '$session cmake/wine-prefix.sh remove "$prefix"' EXIT
+fi
 export VELMORA_WINEPREFIX="$prefix" package build
 # One session for the installer and the robot: they must share one wineserver.
 $session sh -c '
     cmake/wine-prefix.sh create "$VELMORA_WINEPREFIX" $build/tools/grpconv/grpconv.exe >/dev/null
-    echo "$(WINEDEBUG=-all wine --version) runs $package; no DISPLAY: the robot answers the installer"
+    echo "$(WINEDEBUG=-all wine --version)${VELMORA_WOW64_MACHINE:+ in $VELMORA_WOW64_MACHINE} runs $package; headless: the robot answers the installer"
     echo "(message 1: Yes, folder: OK, create: Yes, done: OK)"
     cmake/wine-run.sh $package &
     installer=$!

@@ -126,8 +126,12 @@ ensure)
         [ ! -e "$root" ] || echo "wow64-root: $root holds no usable WoW64 Wine of this recipe: rebuilding"
         build
     fi
-    # Whether it can run anything 32-bit is the kernel's say, not the root's.
-    echo "wow64-root: $(python3 "$(dirname "$0")/../cmake/wow64/runs-32-bit-code.py")" || true
+    # Whether it can run anything 32-bit here is the kernel's say, not the root's.
+    if probe=$(python3 "$(dirname "$0")/../cmake/wow64/runs-32-bit-code.py"); then
+        echo "wow64-root: $probe"
+    else
+        echo "wow64-root: $probe; an emulated machine runs it instead (tools/wow64-boot-kit.sh)"
+    fi
     ;;
 check)
     is_usable "$root" || fail "no WoW64 Wine in $root (run tools/install-deps.sh)"

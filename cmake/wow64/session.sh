@@ -8,7 +8,8 @@
 # inside, so that Z:\ paths agree on both sides. Folders outside the checkout that
 # Wine must see too go in VELMORA_WOW64_BIND (colon-separated). Every Wine process
 # ends with the command; the registry is saved first. Inside a session it runs the
-# command at once.
+# command at once. Where this kernel runs no 32-bit code, or with VELMORA_WOW64=emulated,
+# the session runs inside an emulated machine whose kernel does (emulated.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 checkout=$(cd "$here/../.." && pwd)
@@ -19,6 +20,14 @@ fi
 
 if [ "${1:-}" != --inside ]; then
     [ "$(id -u)" -eq 0 ] || { echo "wow64 session: needs root (unshare and chroot): run as root or with sudo" >&2; exit 1; }
+    # Where this kernel runs no 32-bit code, a machine whose kernel does runs the session.
+    case "${VELMORA_WOW64:-}" in
+    emulated) exec "$here/emulated.sh" "$@" ;;
+    # The emulated machine, which knows that its kernel runs 32-bit code.
+    native) ;;
+    "") python3 "$here/runs-32-bit-code.py" >/dev/null || exec "$here/emulated.sh" "$@" ;;
+    *) echo "wow64 session: VELMORA_WOW64=$VELMORA_WOW64: \"emulated\" or \"native\"" >&2; exit 2 ;;
+    esac
     sh "$checkout/tools/wow64-root.sh" check >/dev/null || exit 1
     root=$(sh "$checkout/tools/wow64-root.sh" path)
     exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc \

@@ -378,8 +378,11 @@ static bool RunStep(const std::string& step, DWORD timeoutMs, std::vector<std::s
                     std::string* problem)
 {
     HWND window = NULL;
+    // On a slow machine a box shows before its text is set; setup never shows an empty one.
     auto waitForBox = [&] {
-        return WaitFor(timeoutMs, [&] { return (window = FindSetupWindows().messageBox) != NULL; });
+        return WaitFor(timeoutMs, [&] {
+            return (window = FindSetupWindows().messageBox) != NULL && !MessageBoxText(window).empty();
+        });
     };
     auto waitForBrowser = [&] {
         return WaitFor(timeoutMs, [&] { return (window = FindSetupWindows().browser) != NULL; });
