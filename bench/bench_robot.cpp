@@ -110,7 +110,7 @@ static bool DoStep(const std::string& step, const PROCESS_INFORMATION& program, 
     std::vector<std::string> records;
     if (!RunRobot(std::vector<std::string>(1, step), timeoutMs, &records, error))
         return false;
-    *seen = records.empty() ? "-" : EscapeLineFeeds(records[0]);
+    *seen = records.empty() ? "-" : records[0];
     return true;
 }
 

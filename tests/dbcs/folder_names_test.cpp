@@ -11,7 +11,7 @@
 #include "folderdialog/validate.h"
 #include "resources/resource.h"
 #include "tests/dbcs/japanese_text.h"
-#include "tests/folderdialog/robot_process.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/code_page.h"
 #include "tests/support/scratch.h"
 
@@ -126,11 +126,11 @@ TEST_F(JapaneseFolders, AsksForAndCreatesAMissingJapaneseFolder)
 {
     ScratchFolder scratch;
     const std::string path = scratch / JA_SOFTWARE "\\" JA_VELMORA_NEW;
-    AnsweredCall call = CallAnswered({"yes"}, 10000, [&] { return ValidateDestination(path.c_str()); });
+    AnsweredRun call = CallAnswered({"yes"}, 10000, [&] { return ValidateDestination(path.c_str()); });
     EXPECT_EQ(0, call.result) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-    EXPECT_EQ(ExpectedBox(IDS_FOLDER_MISSING, path), call.seen[0]) << "the path must stand whole in the box";
-    EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+    EXPECT_EQ(LoadedBox(IDS_FOLDER_MISSING, path), call.seen[0]) << "the path must stand whole in the box";
+    EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
     EXPECT_TRUE(WideFolderExists(WidenAscii(scratch.Path()) + L"\\" JA_SOFTWARE_W L"\\" JA_VELMORA_NEW_W))
         << EscapedBytes(path) << " was not created";
 }
@@ -141,11 +141,11 @@ TEST_F(JapaneseFolders, ARealBarOrDoubledBackslashIsStillRefused)
     const std::string refused[] = {scratch / JA_SOFTWARE "\\Velmora|Neu", scratch / JA_SO "|",
                                    scratch / JA_SO "\\\\" JA_HYO, scratch / JA_SOFTWARE "\\"};
     for (const std::string& path : refused) {
-        AnsweredCall call = CallAnswered({"ok"}, 10000, [&] { return ValidateDestination(path.c_str()); });
+        AnsweredRun call = CallAnswered({"ok"}, 10000, [&] { return ValidateDestination(path.c_str()); });
         EXPECT_EQ(1, call.result) << EscapedBytes(path) << ": " << call.Describe();
         ASSERT_EQ(1u, call.seen.size()) << EscapedBytes(path) << ": " << call.Describe();
-        EXPECT_EQ(ExpectedBox(IDS_FOLDER_INVALID, path), call.seen[0]);
-        EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+        EXPECT_EQ(LoadedBox(IDS_FOLDER_INVALID, path), call.seen[0]);
+        EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
     }
     EXPECT_TRUE(WideEntries(WidenAscii(scratch.Path())).empty()) << "a refused path had a level created";
 }
@@ -160,11 +160,11 @@ TEST_F(JapaneseFolders, BrowserKeepsAPickedFolderThatEndsInTheByteOfABackslash)
     ASSERT_TRUE(CreateDirectoryW(pickedWide.c_str(), NULL)) << "error " << GetLastError();
     ReadEveryLevel(pickedWide);
     FolderDialog dialog("Setup", "Select the folder.", scratch.Path().c_str());
-    AnsweredCall call = CallAnswered({"select=" + Utf8Of(pickedWide), "read", "browse-ok", "wait-gone"},
+    AnsweredRun call = CallAnswered({"select=" + Utf8Of(pickedWide), "read", "browse-ok", "wait-gone"},
                                      10000, [&] { return dialog.DoModal(); });
     EXPECT_EQ(1, call.result) << call.Describe();
     EXPECT_EQ(std::vector<std::string>{"edit=" + picked + " ok=1"}, call.seen) << call.Describe();
-    EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+    EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
     EXPECT_EQ(picked, dialog.GetPath()) << EscapedBytes(dialog.GetPath());
 }
 

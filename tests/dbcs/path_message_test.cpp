@@ -13,7 +13,7 @@
 #include "resources/messages.h"
 #include "resources/resource.h"
 #include "tests/dbcs/japanese_text.h"
-#include "tests/folderdialog/robot_process.h"
+#include "tests/support/robot_harness.h"
 #include "tests/resources/expected_texts.h"
 #include "tests/support/code_page.h"
 #include "tests/support/scratch.h"
@@ -181,10 +181,10 @@ TEST_F(JapanesePathMessages, TheBoxShowsALongPathWithItsWholeLastName)
     path += "\\" + last;
     ASSERT_LE(path.size(), 259u);
     ASSERT_GT(path.size(), formats[0].room) << "the path must need shortening";
-    AnsweredCall call = CallAnswered({"no"}, 10000, [&] { return ValidateDestination(path.c_str()); });
+    AnsweredRun call = CallAnswered({"no"}, 10000, [&] { return ValidateDestination(path.c_str()); });
     EXPECT_EQ(-1, call.result) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-    EXPECT_EQ(EscapedBytes(ExpectedBox(IDS_FOLDER_MISSING, "C:\\...\\" JA_VELMORA_NEW JA_SO)),
+    EXPECT_EQ(EscapedBytes(LoadedBox(IDS_FOLDER_MISSING, "C:\\...\\" JA_VELMORA_NEW JA_SO)),
               EscapedBytes(call.seen[0]));
 }
 

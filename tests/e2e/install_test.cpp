@@ -4,15 +4,14 @@
 #include <utility>
 
 #include "package/layout.h"
-#include "tests/e2e/life_cycle.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/environment.h"
+#include "tests/support/installed_package.h"
 #include "tests/support/installation.h"
 #include "tests/support/planted.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/wine.h"
-
-static bool Gone(const std::string& path) { return !FileExists(path); }
 
 // The Uninstall keys of one registry view that carry a display name and an
 // uninstall command, "key|||DisplayName" a line.
@@ -53,50 +52,13 @@ static std::string SystemList()
     EXPECT_EQ(0u, list.WaitForExit(20000)) << "expected uninstaller --list to end with 0 within 20 s";
     return ReadWholeFile(output / "list.txt");
 }
-static bool Present(const std::string& path) { return FileExists(path); }
-// The copy is deleted by the system once its own process has ended too.
-static bool NoCopyIn(const std::string& folder) { return EntriesStartingWith(folder, "Del").empty(); }
 
-class LifeCycle : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ForgetInstallation();
-        RemoveTree(DefaultDestination());
-        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
-    }
-    void TearDown() override
-    {
-        RemoveTree(DefaultDestination());
-        DeleteFileA(StartMenuShortcut("Velmora").c_str());
-        DeleteFileA(StartMenuShortcut("Velmora Readme").c_str());
-        ForgetInstallation();
-    }
-
-    // Installs by typing folder into the browser (it must exist: no question).
-    void InstallInto(const std::string& folder)
-    {
-        PackageRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok"});
-        ASSERT_TRUE(run.robotFinished) << run.robotError;
-        ASSERT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
-    }
-    void ExpectNoWorkFolderLeft()
-    {
-        EXPECT_EQ(m_workFoldersBefore, EntriesStartingWith(TempFolder(), "Vel"));
-    }
-    void ExpectNotInstalled(const std::string& folder)
-    {
-        ExpectNoInstalledFiles(folder);
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    }
-
-    std::vector<std::string> m_workFoldersBefore;
-};
+class LifeCycle : public InstalledPackageTest {};
 
 TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
 {
     const std::string destination = DefaultDestination();
-    PackageRun run = RunPackage({"yes", "read", "browse-ok", "yes", "ok"});
+    AnsweredRun run = RunPackage({"yes", "read", "browse-ok", "yes", "ok"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     EXPECT_EQ(0u, run.exitCode);
     ASSERT_EQ(4u, run.seen.size());
@@ -127,7 +89,7 @@ TEST_F(LifeCycle, ASlowGrpconvHoldsNothingAndItsShortcutsComeAfterTheFinalMessag
     const std::string destination = DefaultDestination();
     ASSERT_TRUE(CreateDirectoryA(destination.c_str(), NULL)) << GetLastError();
     SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", std::to_string(kGrpconvDelayMs).c_str());
-    PackageRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "ok"});
+    AnsweredRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "ok"});
     const bool shortcutAtTheEnd = FileExists(StartMenuShortcut("Velmora"));
     SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", NULL);
     ASSERT_TRUE(run.robotFinished) << run.robotError << " (the final message must not wait for grpconv)";
@@ -191,8 +153,7 @@ TEST_F(LifeCycle, TheSystemListRemovesEverythingButTheFolder)
         EXPECT_EQ(0u, remove.WaitForExit(20000));
         // The uninstaller returns when uninst.exe ends; its copy removes the files after,
         // and the system deletes the copy once the copy's process has ended.
-        EXPECT_TRUE(WaitUntil(Gone, destination + "\\uninst.exe", 30000));
-        EXPECT_TRUE(WaitUntil(NoCopyIn, TempFolder(), 15000)) << "a temporary copy is left";
+        WaitForRemoval(destination, TempFolder());
         ExpectNoInstalledFiles(destination);
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
         EXPECT_TRUE(FolderExists(destination));
@@ -209,7 +170,7 @@ TEST_F(LifeCycle, ASecondInstallProposesThePreviousFolder)
 {
     ScratchFolder earlier;
     InstallInto(earlier.Path());
-    PackageRun run = RunPackage({"yes", "read", "browse-cancel", "wait-gone"});
+    AnsweredRun run = RunPackage({"yes", "read", "browse-cancel", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(2u, run.seen.size());
     const std::string prefix = "edit=", suffix = " ok=1";
@@ -221,7 +182,7 @@ TEST_F(LifeCycle, ASecondInstallProposesThePreviousFolder)
 
 TEST_F(LifeCycle, NoAtTheConfirmationEndsAtOnce)
 {
-    PackageRun run = RunPackage({"no", "wait-gone"});
+    AnsweredRun run = RunPackage({"no", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{Box(IDS_CONFIRM_INSTALL)}, run.seen);
@@ -232,7 +193,7 @@ TEST_F(LifeCycle, NoAtTheConfirmationEndsAtOnce)
 
 TEST_F(LifeCycle, CancelInTheBrowserEndsSilently)
 {
-    PackageRun run = RunPackage({"yes", "browse-cancel", "wait-gone"});
+    AnsweredRun run = RunPackage({"yes", "browse-cancel", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{Box(IDS_CONFIRM_INSTALL)}, run.seen);
@@ -261,7 +222,7 @@ TEST_F(LifeCycle, CancelInTheBrowserUnderTheCreateQuestionInstallsNothing)
             steps.push_back("browse-ok");
         for (const char* step : {"browse-cancel", row.answer, "wait-gone"})
             steps.push_back(step);
-        PackageRun run = RunPackage(steps);
+        AnsweredRun run = RunPackage(steps);
         ASSERT_TRUE(run.robotFinished) << run.robotError;
         EXPECT_EQ(0u, run.exitCode) << "expected the program ended";
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_FOLDER_MISSING, destination)};
@@ -276,7 +237,7 @@ TEST_F(LifeCycle, ATypedFolderOfThreeNewLevelsIsCreatedAndInstalledInto)
 {
     ScratchFolder parent;
     const std::string destination = parent / "Neue Programme\\Velmora 1.0\\bin";
-    PackageRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "yes", "ok"});
+    AnsweredRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "yes", "ok"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(3u, run.seen.size());
     EXPECT_EQ(Box(IDS_FOLDER_MISSING, destination), run.seen[1]);
@@ -293,7 +254,7 @@ TEST_F(LifeCycle, APackageNameThatOpensNoFileFailsAtTheCopy)
     ASSERT_TRUE(CopyFileA(ArtefactPath("VELMORA_PACKAGE").c_str(), package.c_str(), FALSE));
     ScratchFolder destination;
     // Started without its extension: the first word names no file.
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"},
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"},
                                 "VelmoraSetup", package.c_str(), downloads.Path().c_str());
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(2u, run.seen.size());
@@ -317,8 +278,7 @@ TEST_F(LifeCycle, ATempFolderWithABlankAndAnUmlautInstallsAndUninstalls)
 
     ChildProcess uninstaller("\"" + (destination / "uninst.exe") + "\"");
     EXPECT_EQ(0u, uninstaller.WaitForExit(20000));
-    EXPECT_TRUE(WaitUntil(Gone, destination / "uninst.exe", 30000));
-    EXPECT_TRUE(WaitUntil(NoCopyIn, temp, 15000)) << "a temporary copy is left in " << temp;
+    WaitForRemoval(destination.Path(), temp);
     ExpectNoInstalledFiles(destination.Path());
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
 }
@@ -342,7 +302,7 @@ TEST_F(LifeCycle, AGrpconvPlantedWhereTheProgramRunsNeverStarts)
         PlantProgram(place.second);
     TemporaryFolderSetting setting(temp.Path());
 
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
                                 "\"" + package + "\"", package.c_str(), current.Path().c_str());
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
@@ -354,10 +314,9 @@ TEST_F(LifeCycle, AGrpconvPlantedWhereTheProgramRunsNeverStarts)
     ChildProcess uninstaller("\"" + (destination / "uninst.exe") + "\"", 0, NULL,
                              current.Path().c_str());
     EXPECT_EQ(0u, uninstaller.WaitForExit(20000));
-    EXPECT_TRUE(WaitUntil(Gone, destination / "uninst.exe", 30000));
+    WaitForRemoval(destination.Path(), temp.Path());
     EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut("Velmora"), 10000))
         << "the system's grpconv removed no shortcut at uninstall";
-    EXPECT_TRUE(WaitUntil(NoCopyIn, temp.Path(), 15000)) << "a temporary copy is left";
     for (const auto& place : planted)
         EXPECT_EQ("", PlantedRuns(place.second)) << "the copy " << place.first
                                                  << " ran by the end of the uninstall";
@@ -368,7 +327,7 @@ TEST_F(LifeCycle, AGrpconvPlantedWhereTheProgramRunsNeverStarts)
 // a return of that fault fails here instead of hanging.
 TEST_F(LifeCycle, ADeviceNameTypedInTheBrowserIsRefusedAndTheInstallerEnds)
 {
-    PackageRun run = RunPackage({"yes", "type=C:\\nul", "browse-ok", "ok", "type=c:\\Lpt9.log\\Velmor32",
+    AnsweredRun run = RunPackage({"yes", "type=C:\\nul", "browse-ok", "ok", "type=c:\\Lpt9.log\\Velmor32",
                                  "browse-ok", "ok", "type=C:\\CONIN$", "browse-ok", "ok", "browse-cancel",
                                  "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;

@@ -3,8 +3,9 @@
 // and a folder picked in the browser's tree. The real package, answered by the robot.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/life_cycle.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/environment.h"
+#include "tests/support/installed_package.h"
 #include "tests/support/installation.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -15,10 +16,6 @@ const WCHAR kPolish[] = L"\u0141\u00f3d\u017a";                                /
 const char kPolishLookAlike[] = "L\xf3" "dz";                                   // what best fit makes of it
 const WCHAR kRussian[] = L"\u0414\u043c\u0438\u0442\u0440\u0438\u0439";         // Дмитрий
 const WCHAR kRussianTemp[] = L"C:\\users\\\u0414\u043c\u0438\u0442\u0440\u0438\u0439 \u0422\u0435\u043c\u043f";
-const DWORD kRemovalMs = 30000;
-
-bool Gone(const std::string& path) { return !FileExists(path); }
-bool NoCopyIn(const std::string& folder) { return EntriesStartingWith(folder, "Del").empty(); }
 
 // A folder made by its wide name for one case, removed with its content after it.
 class WideFolder {
@@ -38,25 +35,12 @@ private:
     std::wstring m_path;
 };
 
-class UnspellableNames : public ::testing::Test {
+class UnspellableNames : public InstalledPackageTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(1252u, GetACP()) << "these cases are written for code page 1252";
-        ForgetInstallation();
-        RemoveTree(DefaultDestination());
-        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
-    }
-    void TearDown() override
-    {
-        RemoveTree(DefaultDestination());
-        DeleteFileA(StartMenuShortcut("Velmora").c_str());
-        DeleteFileA(StartMenuShortcut("Velmora Readme").c_str());
-        ForgetInstallation();
-    }
-    void ExpectNoWorkFolderLeft()
-    {
-        EXPECT_EQ(m_workFoldersBefore, EntriesStartingWith(TempFolder(), "Vel"));
+        InstalledPackageTest::SetUp();
     }
     // Starts the uninstaller by commandLine and waits until the removal is done.
     template <typename CommandLine>
@@ -64,13 +48,10 @@ protected:
     {
         ChildProcess uninstaller(commandLine);
         EXPECT_EQ(0u, uninstaller.WaitForExit(20000));
-        EXPECT_TRUE(WaitUntil(Gone, folder + "\\uninst.exe", kRemovalMs)) << "nothing removed in " << folder;
-        EXPECT_TRUE(WaitUntil(NoCopyIn, temp, 15000)) << "a temporary copy is left in " << temp;
+        WaitForRemoval(folder, temp);
         ExpectNoInstalledFiles(folder);
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
     }
-
-    std::vector<std::string> m_workFoldersBefore;
 };
 
 // GetTempPathA gives "C:\users\??????? ????\": no working folder, no temporary copy
@@ -83,7 +64,7 @@ TEST_F(UnspellableNames, ARussianTemporaryFolderInstallsAndUninstalls)
     ASSERT_FALSE(narrowTemp.empty()) << "Wine gives every existing folder a short name";
     TemporaryFolderSetting setting(temp.Path());
 
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"});
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     EXPECT_EQ((std::vector<std::string>{Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_DONE)}), run.seen);
     ExpectInstalledFiles(destination.Path());
@@ -99,7 +80,7 @@ TEST_F(UnspellableNames, ARussianTemporaryFolderInstallsAndUninstalls)
 TEST_F(UnspellableNames, AnUnreachableTemporaryFolderStopsTheInstallBeforeAnythingIsMade)
 {
     TemporaryFolderSetting setting(std::wstring(kRussianTemp) + L" (missing)");
-    PackageRun run = RunPackage({"yes", "ok", "wait-gone"});
+    AnsweredRun run = RunPackage({"yes", "ok", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     EXPECT_EQ((std::vector<std::string>{Box(IDS_CONFIRM_INSTALL), Box(IDS_COPY_FAILED)}), run.seen);
     EXPECT_FALSE(FolderExists(DefaultDestination())) << "the destination was made for nothing";
@@ -112,7 +93,7 @@ TEST_F(UnspellableNames, AnUnreachableTemporaryFolderStopsTheInstallBeforeAnythi
 TEST_F(UnspellableNames, AnUninstallWithoutAReachableTemporaryFolderLeavesTheInstallationWhole)
 {
     ScratchFolder destination;
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"});
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ExpectInstalledFiles(destination.Path());
     {
@@ -150,7 +131,7 @@ TEST_F(UnspellableNames, APackageStartedFromAFolderTheCodePageCannotSpellInstall
             ASSERT_TRUE(CreateDirectoryA((downloads / kPolishLookAlike).c_str(), NULL)) << GetLastError();
             WriteWholeFile(downloads / kPolishLookAlike + "\\VelmoraSetup.exe", package.substr(0, 1000));
         }
-        PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
+        AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
                                     L"\"" + started + L"\"");
         ASSERT_TRUE(run.robotFinished) << run.robotError;
         EXPECT_EQ((std::vector<std::string>{Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_DONE)}), run.seen);
@@ -175,7 +156,7 @@ TEST_F(UnspellableNames, AFolderPickedInTheTreeIsTheFolderInstalledInto)
         ASSERT_FALSE(narrow.empty());
         ReadEveryLevel(picked.Path());
 
-        PackageRun run = RunPackage({"yes", "select=" + Utf8Of(picked.Path()), "read", "browse-ok", "ok"});
+        AnsweredRun run = RunPackage({"yes", "select=" + Utf8Of(picked.Path()), "read", "browse-ok", "ok"});
         ASSERT_TRUE(run.robotFinished) << run.robotError << "; seen: " << ::testing::PrintToString(run.seen);
         EXPECT_EQ((std::vector<std::string>{Box(IDS_CONFIRM_INSTALL), "edit=" + narrow + " ok=1",
                                             Box(IDS_INSTALL_DONE)}),

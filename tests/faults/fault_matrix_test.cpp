@@ -9,140 +9,30 @@
 #include <iostream>
 #include <memory>
 
+#include "folderdialog/folder_dialog.h"
 #include "package/layout.h"
-#include "tests/e2e/life_cycle.h"
 #include "tests/support/environment.h"
+#include "tests/support/installed_package.h"
 #include "tests/support/installation.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/robot_harness.h"
+#include "tests/support/wait.h"
 #include "tools/robot/robot.h"
 
 namespace {
 
 const DWORD kStepTimeoutMs = 20000;
-// Long enough for a whole install under a busy Wine, short enough that a run that
-// loops for ever fails the case instead of the suite's time limit.
-const DWORD kRunDeadlineMs = 60000;
-const DWORD kRemovalTimeoutMs = 30000;
 const DWORD kRestartTimeoutMs = 60000;
 
 const DWORD kImageSize = PACKAGE_IMAGE_SIZE;
 const DWORD kPieceEnd = PACKAGE_CABINET_OFFSET;
 
-bool Gone(const std::string& path) { return !FileExists(path); }
-bool Present(const std::string& path) { return FileExists(path); }
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// A visible top-level window of process that is not one of the program's "Setup"
-// dialogs: "<caption> | <longest static text>".
-struct ForeignSearch {
-    DWORD processId;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectForeignWindow(HWND window, LPARAM data)
-{
-    ForeignSearch* search = reinterpret_cast<ForeignSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window))
-        return TRUE;
-    char className[32] = "";
-    char caption[128] = "";
-    // A window that is gone by now (a dialog closing) has no class name: not a window shown.
-    if (!GetClassNameA(window, className, sizeof className))
-        return TRUE;
-    GetWindowTextA(window, caption, sizeof caption);
-    if (lstrcmpA(className, "#32770") == 0 && lstrcmpA(caption, "Setup") == 0)
-        return TRUE;
-    search->windows.push_back(window);
-    return TRUE;
-}
-
-// Closes every foreign window of the process with its least harmful answer and
-// adds what it showed to record.
-void DismissForeignWindows(DWORD processId, std::vector<std::string>* record)
-{
-    ForeignSearch search = {processId, {}};
-    EnumWindows(CollectForeignWindow, reinterpret_cast<LPARAM>(&search));
-    for (HWND window : search.windows) {
-        if (!IsWindow(window))
-            continue;  // closed since the search
-        char caption[128] = "";
-        GetWindowTextA(window, caption, sizeof caption);
-        std::string entry = std::string(caption) + " | " + EscapeLineFeeds(MessageBoxText(window));
-        if (record->empty() || record->back() != entry)
-            record->push_back(entry);
-        HWND cancel = GetDlgItem(window, IDCANCEL);
-        if (cancel)
-            PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
-        else
-            PostMessageA(window, WM_CLOSE, 0, 0);
-    }
-}
-
-// What one bounded run of the package showed and how it ended.
-struct BoundedRun {
-    std::vector<std::string> seen;     // the robot's records of the program's windows
-    std::vector<std::string> foreign;  // windows of the Setup API, dismissed
-    bool robotFinished = false;
-    std::string robotError;
-    bool ended = false;  // false: still running at the deadline, ended by the test
-    DWORD exitCode = STILL_ACTIVE;
-};
-
-std::string Describe(const BoundedRun& run)
-{
-    std::string text = "robot " + std::string(run.robotFinished ? "finished" : "failed: " + run.robotError);
-    text += run.ended ? ", exit code " + std::to_string(run.exitCode) : ", never ended";
-    text += "; seen:";
-    for (const std::string& record : run.seen)
-        text += " [" + EscapeLineFeeds(record) + "]";
-    text += "; foreign:";
-    for (const std::string& record : run.foreign)
-        text += " [" + record + "]";
-    return text;
-}
-
-// Starts commandLine, answers the program's windows with the robot's steps in a
-// robot process of its own and meanwhile dismisses any other window of the package
-// process. Ends both at kRunDeadlineMs. application, when given, is the program
-// file that runs; the package it splits is always the command line's first word.
-BoundedRun RunBounded(const std::vector<std::string>& steps, const std::string& commandLine,
-                      const char* application = NULL)
-{
-    BoundedRun run;
-    ChildProcess setup(commandLine, 0, application);
-    if (!setup.Started())
-        return run;
-    RobotProcess robot;
-    std::string error;
-    if (!robot.Start(ArtefactPath("VELMORA_ROBOT"), steps, kStepTimeoutMs, &error)) {
-        ADD_FAILURE() << error;
-        return run;
-    }
-    DWORD processId = GetProcessId(setup.Handle());
-    DWORD start = GetTickCount();
-    bool robotEnded = false;
-    while (GetTickCount() - start < kRunDeadlineMs) {
-        DismissForeignWindows(processId, &run.foreign);
-        robotEnded = robotEnded || WaitForSingleObject(robot.Handle(), 0) == WAIT_OBJECT_0;
-        if (robotEnded && WaitForSingleObject(setup.Handle(), 0) == WAIT_OBJECT_0)
-            break;
-        Sleep(100);
-    }
-    run.robotFinished = robot.Finish(0) && robot.exitCode == 0;
-    for (const std::string& record : robot.seen)
-        run.seen.push_back(record);
-    run.robotError = robot.errorOutput;
-    run.exitCode = setup.WaitForExit(0);
-    run.ended = run.exitCode != STILL_ACTIVE;
-    return run;  // the ChildProcess ends a package that still runs
-}
-
-// The robot writes line feeds as \n; Box() has them raw.
-std::string Record(const std::string& box) { return EscapeLineFeeds(box); }
+// Every run is bounded and watched: another window than the program's own is closed
+// and shows in the run's dismissed windows.
+const Answering kWatched = {kStepTimeoutMs, true};
 
 // Sets an environment variable of this process, and so of the processes it starts,
 // for one case; restores it when the case ends, also when it fails.
@@ -204,67 +94,15 @@ void SimulateRestart()
 // Velmora's main window, once its process is up.
 HWND WaitForApplicationWindow()
 {
-    DWORD start = GetTickCount();
-    HWND window;
-    while (!(window = FindWindowA("Velmora", NULL)) && GetTickCount() - start < kStepTimeoutMs)
-        Sleep(50);
+    HWND window = NULL;
+    WaitUntil([&] { return (window = FindWindowA("Velmora", NULL)) != NULL; }, kStepTimeoutMs);
     return window;
 }
 
 }  // namespace
 
-class Faults : public ::testing::Test {
+class Faults : public InstalledPackageTest {
 protected:
-    void SetUp() override
-    {
-        ForgetInstallation();
-        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
-        m_copiesBefore = EntriesStartingWith(TempFolder(), "Del");
-    }
-    void TearDown() override
-    {
-        // A run ended by the test leaves its working folder: remove it so the next
-        // case starts clean (the case has already reported it).
-        for (const std::string& name : NewEntries("Vel", m_workFoldersBefore))
-            RemoveTree(TempFolder() + "\\" + name);
-        DeleteFileA(StartMenuShortcut("Velmora").c_str());
-        DeleteFileA(StartMenuShortcut("Velmora Readme").c_str());
-        RemoveDirectoryA(StartMenuShortcut("").substr(0, StartMenuShortcut("").size() - 5).c_str());
-        ForgetInstallation();
-    }
-
-    std::vector<std::string> NewEntries(const char* prefix, const std::vector<std::string>& before)
-    {
-        std::vector<std::string> added;
-        for (const std::string& name : EntriesStartingWith(TempFolder(), prefix)) {
-            if (std::find(before.begin(), before.end(), name) == before.end())
-                added.push_back(name);
-        }
-        return added;
-    }
-    void ExpectNoWorkFolderLeft()
-    {
-        std::vector<std::string> left = NewEntries("Vel", m_workFoldersBefore);
-        EXPECT_TRUE(left.empty()) << "expected no working folder left in " << TempFolder()
-                                  << ", found " << (left.empty() ? "" : left[0]);
-    }
-    void ExpectNoCopyLeft()
-    {
-        // The copy's file goes when its last handle and image are gone.
-        DWORD start = GetTickCount();
-        while (!NewEntries("Del", m_copiesBefore).empty() && GetTickCount() - start < kRemovalTimeoutMs)
-            Sleep(100);
-        std::vector<std::string> left = NewEntries("Del", m_copiesBefore);
-        EXPECT_TRUE(left.empty()) << "expected the uninstaller's temporary copy gone, found "
-                                  << (left.empty() ? "" : left[0]);
-    }
-    void ExpectNotInstalled(const std::string& folder)
-    {
-        ExpectNoInstalledFiles(folder);
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY))
-            << "expected no Uninstall key, found one with UninstallString "
-            << RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString");
-    }
     // What a section that gave files up leaves besides its files: the Setup API goes
     // on to the registry and setup.ini, so the list of installed programs names the
     // folder; grpconv is not started, so setup.ini keeps its entries and no shortcut
@@ -278,18 +116,6 @@ protected:
             << "expected setup.ini left unconsumed: grpconv must not start after a failure";
         EXPECT_FALSE(FileExists(StartMenuShortcut("Velmora"))) << "expected no shortcut";
     }
-    // Installs into folder, which must exist, and checks that it worked.
-    void InstallInto(const std::string& folder)
-    {
-        PackageRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok"});
-        ASSERT_TRUE(run.robotFinished) << run.robotError;
-        ASSERT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
-        ExpectInstalledFiles(folder);
-        ASSERT_FALSE(HasFailure()) << "the installation to start from did not succeed";
-    }
-
-    std::vector<std::string> m_workFoldersBefore;
-    std::vector<std::string> m_copiesBefore;
 };
 
 // ---------------------------------------------------------------------------
@@ -342,14 +168,14 @@ TEST_F(BrokenDrive, ANewFolderOnTheReadOnlyDriveIsRefusedBeforeAnythingIsCopied)
 {
     REQUIRE_DRIVE("R:\\");
     const std::string folder = "R:\\Velmora\\New";
-    BoundedRun run = RunBounded({"yes", "type=" + folder, "browse-ok", "yes", "ok", "browse-cancel", "wait-gone"},
-                                Quoted(ArtefactPath("VELMORA_PACKAGE")));
-    ASSERT_TRUE(run.robotFinished && run.ended) << Describe(run);
+    AnsweredRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "yes", "ok", "browse-cancel", "wait-gone"},
+                                Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
+    ASSERT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
     EXPECT_EQ(0u, run.exitCode);
-    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_FOLDER_MISSING, folder)),
-                                         Record(Box(IDS_FOLDER_NOT_CREATED, folder))};
-    EXPECT_EQ(expected, run.seen) << Describe(run);
-    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_FOLDER_MISSING, folder),
+                                         Box(IDS_FOLDER_NOT_CREATED, folder)};
+    EXPECT_EQ(expected, run.seen) << run.Describe();
+    EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
     EXPECT_FALSE(FolderExists(folder));
     ExpectNotInstalled("R:\\Velmora");
     ExpectNoWorkFolderLeft();
@@ -372,13 +198,13 @@ TEST_F(BrokenDrive, OnAReadOnlyOrFullDriveTheSkippedCopiesEndInTheFailureMessage
     for (const Row& row : {Row{"R:\\Velmora", false}, Row{"Q:\\Velmora", true}}) {
         SCOPED_TRACE(row.folder);
         const std::string folder = row.folder;
-        BoundedRun run = RunBounded({"yes", "type=" + folder, "browse-ok", "ok", "wait-gone"},
-                                    Quoted(ArtefactPath("VELMORA_PACKAGE")));
-        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        AnsweredRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok", "wait-gone"},
+                                    Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
+        EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         EXPECT_EQ(0u, run.exitCode);
-        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_FAILED))};
-        EXPECT_EQ(expected, run.seen) << Describe(run);
-        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
+        EXPECT_EQ(expected, run.seen) << run.Describe();
+        EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
         for (const std::string& name : InstalledFileNames()) {
             const std::string path = folder + "\\" + name;
             EXPECT_EQ(row.emptyFilesLeft, FileExists(path)) << path << " exists: " << FileExists(path);
@@ -433,7 +259,7 @@ protected:
     // Writes the damaged package into a scratch folder and has the intact program
     // split it: the damaged file is only named by the command line's first word, so
     // that a cut too short to run as a program still reaches the split.
-    BoundedRun InstallDamaged(const DamagedPackage& row, const std::string& destination,
+    AnsweredRun InstallDamaged(const DamagedPackage& row, const std::string& destination,
                               const std::vector<std::string>& steps)
     {
         std::string bytes = row.damage(ReadWholeFile(ArtefactPath("VELMORA_PACKAGE")));
@@ -443,7 +269,7 @@ protected:
         std::vector<std::string> all = {"yes", "type=" + destination, "browse-ok"};
         all.insert(all.end(), steps.begin(), steps.end());
         m_program = ArtefactPath("VELMORA_PACKAGE");
-        return RunBounded(all, Quoted(package), m_program.c_str());
+        return RunPackage(all, Quoted(package), m_program.c_str(), NULL, kWatched);
     }
     ScratchFolder m_downloads;
     std::string m_program;
@@ -460,12 +286,12 @@ TEST_F(DamagedPackages, APackageCutBeforeItsCabinetFailsAtTheCopyAndLeavesNothin
     for (const DamagedPackage& row : rows) {
         SCOPED_TRACE(row.name);
         ScratchFolder destination;
-        BoundedRun run = InstallDamaged(row, destination.Path(), {"ok", "wait-gone"});
-        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        AnsweredRun run = InstallDamaged(row, destination.Path(), {"ok", "wait-gone"});
+        EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         EXPECT_EQ(0u, run.exitCode);
-        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_COPY_FAILED))};
-        EXPECT_EQ(expected, run.seen) << Describe(run);
-        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_COPY_FAILED)};
+        EXPECT_EQ(expected, run.seen) << run.Describe();
+        EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
         ExpectNotInstalled(destination.Path());
         ExpectNoWorkFolderLeft();
     }
@@ -494,12 +320,12 @@ TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.package.name);
         ScratchFolder destination;
-        BoundedRun run = InstallDamaged(row.package, destination.Path(), {"ok", "wait-gone"});
-        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+        AnsweredRun run = InstallDamaged(row.package, destination.Path(), {"ok", "wait-gone"});
+        EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         EXPECT_EQ(0u, run.exitCode);
-        std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_FAILED))};
-        EXPECT_EQ(expected, run.seen) << Describe(run);
-        EXPECT_TRUE(run.foreign.empty()) << "expected Wine to ask nothing; " << Describe(run);
+        std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
+        EXPECT_EQ(expected, run.seen) << run.Describe();
+        EXPECT_TRUE(run.dismissed.empty()) << "expected Wine to ask nothing; " << run.Describe();
 
         ExpectPlainFilesWhole(destination);
         int empty = 0;
@@ -533,11 +359,11 @@ TEST_F(DamagedPackages, AFileMissingFromTheCabinetEndsInTheFailureMessage)
                                         return ReadWholeFile(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README"));
                                     }};
     ScratchFolder destination;
-    BoundedRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
-    EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
-    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_FAILED))};
-    EXPECT_EQ(expected, run.seen) << Describe(run);
-    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    AnsweredRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
+    EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
+    std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
+    EXPECT_EQ(expected, run.seen) << run.Describe();
+    EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
     ExpectPlainFilesWhole(destination);
     for (const std::string& name : CabinetFiles()) {
         if (name == "readme.txt")
@@ -557,13 +383,13 @@ TEST_F(DamagedPackages, DamagedCabinetBytesAreInstalledUncheckedBecauseWineCheck
 {
     DamagedPackage damaged = {"compressed bytes damaged", FlipCabinetBytes};
     ScratchFolder destination;
-    BoundedRun run = InstallDamaged(damaged, destination.Path(), {"ok", "wait-gone"});
-    EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
+    AnsweredRun run = InstallDamaged(damaged, destination.Path(), {"ok", "wait-gone"});
+    EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
     EXPECT_EQ(0u, run.exitCode);
-    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_DONE))};
+    std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_DONE)};
     EXPECT_EQ(expected, run.seen) << "Wine may now check cabinet checksums: then this row expects message 4; "
-                                  << Describe(run);
-    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+                                  << run.Describe();
+    EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
     ExpectPlainFilesWhole(destination);
     int wrong = 0;
     for (const std::string& name : CabinetFiles()) {
@@ -583,14 +409,12 @@ TEST_F(DamagedPackages, DamagedCabinetBytesAreInstalledUncheckedBecauseWineCheck
 // The "Setup" message box or browser of one process, waited for.
 HWND WaitForWindowOf(const ChildProcess& process, bool browser)
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < kStepTimeoutMs) {
+    HWND found = NULL;
+    WaitUntil([&] {
         SetupWindows windows = FindSetupWindows(GetProcessId(process.Handle()));
-        if (HWND found = browser ? windows.browser : windows.messageBox)
-            return found;
-        Sleep(50);
-    }
-    return NULL;
+        return (found = browser ? windows.browser : windows.messageBox) != NULL;
+    }, kStepTimeoutMs);
+    return found;
 }
 
 void Press(HWND dialog, int button)
@@ -603,12 +427,12 @@ void ConfirmAndChoose(const ChildProcess& process, const std::string& folder, co
 {
     HWND box = WaitForWindowOf(process, false);
     ASSERT_TRUE(box) << who << ": expected the confirmation, no box came";
-    EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), "box: " + MessageBoxText(box)) << who;
+    EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), BoxRecord(MessageBoxText(box))) << who;
     Press(box, IDYES);
     HWND browser = WaitForWindowOf(process, true);
     ASSERT_TRUE(browser) << who << ": expected the folder browser, none came";
     DWORD_PTR result;
-    ASSERT_TRUE(SendMessageTimeoutA(GetDlgItem(browser, 0x3744), WM_SETTEXT, 0, (LPARAM)folder.c_str(),
+    ASSERT_TRUE(SendMessageTimeoutA(GetDlgItem(browser, ID_FOLDER_EDIT), WM_SETTEXT, 0, (LPARAM)folder.c_str(),
                                     SMTO_ABORTIFHUNG, 2000, &result)) << who << ": " << GetLastError();
     Press(browser, IDOK);
 }
@@ -631,12 +455,12 @@ TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
         return;
     HWND failedA = WaitForWindowOf(installerA, false);
     ASSERT_TRUE(failedA) << "expected A's copy failure on screen";
-    EXPECT_EQ(Box(IDS_COPY_FAILED), "box: " + MessageBoxText(failedA));
+    EXPECT_EQ(Box(IDS_COPY_FAILED), BoxRecord(MessageBoxText(failedA)));
     HWND doneB = WaitForWindowOf(installerB, false);
     ASSERT_TRUE(doneB) << "expected B's final message";
-    EXPECT_EQ(Box(IDS_INSTALL_DONE), "box: " + MessageBoxText(doneB));
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), BoxRecord(MessageBoxText(doneB)));
 
-    std::vector<std::string> left = NewEntries("Vel", m_workFoldersBefore);
+    std::vector<std::string> left = NewWorkFolders();
     ASSERT_EQ(1u, left.size()) << "expected only A's working folder while its box is open";
     const std::string folderA = TempFolder() + "\\" + left[0];
     for (const char* name : {"uninst.exe", "install.inf", "data.cab"})
@@ -659,7 +483,7 @@ TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
 // long for the box is shown shortened.
 bool IsPathBox(const std::string& seen, UINT id)
 {
-    const std::string marked = Record(Box(id, "\x01"));
+    const std::string marked = Box(id, "\x01");
     const size_t at = marked.find('\x01');
     const std::string after = marked.substr(at + 1);
     return seen.compare(0, at, marked, 0, at) == 0 && seen.size() >= marked.size() - 1
@@ -686,13 +510,13 @@ TEST_F(Faults, ADestinationThatCannotHoldTheFilesIsRefusedInTheBrowser)
     };
     for (const Row& row : {Row{scratch / "Velmor32", IDS_FOLDER_NOT_CREATED}, Row{tooLong, IDS_FOLDER_INVALID}}) {
         SCOPED_TRACE(row.typed);
-        BoundedRun run = RunBounded({"yes", "type=" + row.typed, "browse-ok", "ok", "browse-cancel", "wait-gone"},
-                                    Quoted(ArtefactPath("VELMORA_PACKAGE")));
-        EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
-        ASSERT_EQ(2u, run.seen.size()) << Describe(run);
-        EXPECT_EQ(Record(Box(IDS_CONFIRM_INSTALL)), run.seen[0]);
-        EXPECT_TRUE(IsPathBox(run.seen[1], row.message)) << Describe(run);
-        EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+        AnsweredRun run = RunPackage({"yes", "type=" + row.typed, "browse-ok", "ok", "browse-cancel", "wait-gone"},
+                                    Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
+        EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
+        ASSERT_EQ(2u, run.seen.size()) << run.Describe();
+        EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), run.seen[0]);
+        EXPECT_TRUE(IsPathBox(run.seen[1], row.message)) << run.Describe();
+        EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "an entry was written";
         ExpectNoWorkFolderLeft();
     }
@@ -709,11 +533,11 @@ TEST_F(Faults, AnInstallationOverAnEarlierOneInTheSameFolderRestoresItsFiles)
     WriteWholeFile(destination / "notes.txt", "the user's own file");
 
     // The earlier folder is proposed and exists: no question.
-    BoundedRun run = RunBounded({"yes", "browse-ok", "ok", "wait-gone"}, Quoted(ArtefactPath("VELMORA_PACKAGE")));
-    EXPECT_TRUE(run.robotFinished && run.ended) << Describe(run);
-    std::vector<std::string> expected = {Record(Box(IDS_CONFIRM_INSTALL)), Record(Box(IDS_INSTALL_DONE))};
-    EXPECT_EQ(expected, run.seen) << Describe(run);
-    EXPECT_TRUE(run.foreign.empty()) << Describe(run);
+    AnsweredRun run = RunPackage({"yes", "browse-ok", "ok", "wait-gone"}, Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
+    EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
+    std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_DONE)};
+    EXPECT_EQ(expected, run.seen) << run.Describe();
+    EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
     ExpectInstalledFiles(destination.Path());
     EXPECT_EQ("the user's own file", ReadWholeFile(destination / "notes.txt"));
     EXPECT_EQ(RegisteredUninstaller(ShortPath(destination.Path())),
@@ -738,9 +562,12 @@ protected:
     {
         ChildProcess process(Quoted(uninstaller));
         ASSERT_TRUE(process.Started());
-        DWORD start = GetTickCount();
-        while (WaitForSingleObject(process.Handle(), 50) == WAIT_TIMEOUT && GetTickCount() - start < kStepTimeoutMs)
-            EXPECT_EQ(0, FindSetupWindows().count) << "the uninstaller showed a window";
+        bool windowShown = false;
+        WaitUntil([&] {
+            windowShown = windowShown || FindSetupWindows().count != 0;
+            return WaitForSingleObject(process.Handle(), 0) == WAIT_OBJECT_0;
+        }, kStepTimeoutMs);
+        EXPECT_FALSE(windowShown) << "the uninstaller showed a window";
         EXPECT_EQ(0u, process.WaitForExit(0)) << uninstaller << " expected to end with 0 within "
                                               << kStepTimeoutMs << " ms";
         ExpectNoCopyLeft();

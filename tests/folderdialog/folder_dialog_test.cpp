@@ -8,7 +8,7 @@
 
 #include "driver/instance.h"
 #include "resources/resource.h"
-#include "tests/folderdialog/robot_process.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -21,7 +21,7 @@ protected:
     void SetUp() override { g_hInstance = GetModuleHandleA(NULL); }
 
     // Runs a fresh dialog with the robot's steps; the dialog stays for GetPath.
-    AnsweredCall Run(const std::string& initialFolder, const std::vector<std::string>& steps)
+    AnsweredRun Run(const std::string& initialFolder, const std::vector<std::string>& steps)
     {
         m_initial = initialFolder;
         m_dialog.emplace("Setup", kPrompt, m_initial.c_str());
@@ -37,9 +37,9 @@ TEST_F(Browser, ShowsTheInitialFolderWithOkEnabledAndCancelReturnsMinusOne)
     ScratchFolder scratch;
     // A folder the tree cannot select stays in the edit box as given.
     std::string initial = scratch / "not there yet\\Velmor32";
-    AnsweredCall call = Run(initial, {"read", "browse-cancel", "wait-gone"});
+    AnsweredRun call = Run(initial, {"read", "browse-cancel", "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
     EXPECT_EQ("edit=" + initial + " ok=1", call.seen[0]);
     EXPECT_FALSE(FolderExists(scratch / "not there yet")) << "Cancel created a folder";
@@ -48,10 +48,10 @@ TEST_F(Browser, ShowsTheInitialFolderWithOkEnabledAndCancelReturnsMinusOne)
 TEST_F(Browser, OkIsEnabledExactlyWhenTheEditBoxHoldsText)
 {
     ScratchFolder scratch;
-    AnsweredCall call = Run(scratch.Path(), {"type=", "read", "type=C", "read", "type=", "read",
+    AnsweredRun call = Run(scratch.Path(), {"type=", "read", "type=C", "read", "type=", "read",
                                              "browse-cancel", "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     const std::vector<std::string> expected = {"edit= ok=0", "edit=C ok=1", "edit= ok=0"};
     EXPECT_EQ(expected, call.seen) << call.Describe();
 }
@@ -61,14 +61,14 @@ TEST_F(Browser, RefusedTextKeepsTheBrowserOpen)
     ScratchFolder scratch;
     std::string malformed = scratch / "bad|name";
     std::string missing = scratch / "declined";
-    AnsweredCall call = Run(scratch.Path(), {"type=" + malformed, "browse-ok", "ok", "read",
+    AnsweredRun call = Run(scratch.Path(), {"type=" + malformed, "browse-ok", "ok", "read",
                                              "type=" + missing, "browse-ok", "no", "read",
                                              "browse-cancel", "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     const std::vector<std::string> expected = {
-        ExpectedBox(IDS_FOLDER_INVALID, malformed), "edit=" + malformed + " ok=1",
-        ExpectedBox(IDS_FOLDER_MISSING, missing), "edit=" + missing + " ok=1"};
+        LoadedBox(IDS_FOLDER_INVALID, malformed), "edit=" + malformed + " ok=1",
+        LoadedBox(IDS_FOLDER_MISSING, missing), "edit=" + missing + " ok=1"};
     EXPECT_EQ(expected, call.seen) << call.Describe();
     EXPECT_EQ(0, m_dialog->m_accepted) << "a refused OK was taken as accepted";
     EXPECT_FALSE(FolderExists(missing)) << "declined folder was created";
@@ -80,11 +80,11 @@ TEST_F(Browser, AcceptedTextIsReturnedExactlyAsTyped)
     // Lower-case drive, inner blanks and dots: nothing may be trimmed or normalised.
     std::string typed = scratch / "New  Folder.v2\\sub";
     typed[0] = (char)(typed[0] | 0x20);
-    AnsweredCall call = Run(scratch.Path(), {"type=" + typed, "browse-ok", "yes", "wait-gone"});
+    AnsweredRun call = Run(scratch.Path(), {"type=" + typed, "browse-ok", "yes", "wait-gone"});
     EXPECT_EQ(1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-    EXPECT_EQ(ExpectedBox(IDS_FOLDER_MISSING, typed), call.seen[0]);
+    EXPECT_EQ(LoadedBox(IDS_FOLDER_MISSING, typed), call.seen[0]);
     EXPECT_STREQ(typed.c_str(), m_dialog->GetPath());
     EXPECT_TRUE(FolderExists(typed)) << typed << " was not created";
 }
@@ -92,11 +92,11 @@ TEST_F(Browser, AcceptedTextIsReturnedExactlyAsTyped)
 TEST_F(Browser, ExistingFolderIsAcceptedWithoutAQuestion)
 {
     ScratchFolder scratch;
-    AnsweredCall call = Run(scratch / "elsewhere", {"type=" + scratch.Path(), "browse-ok",
+    AnsweredRun call = Run(scratch / "elsewhere", {"type=" + scratch.Path(), "browse-ok",
                                                     "wait-gone"});
     EXPECT_EQ(1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
-    EXPECT_TRUE(call.seen.empty() && call.leftOver.empty())
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
+    EXPECT_TRUE(call.seen.empty() && call.dismissed.empty())
         << "expected no message: " << call.Describe();
     EXPECT_EQ(scratch.Path(), m_dialog->GetPath());
 }
@@ -105,14 +105,14 @@ TEST_F(Browser, SecondOkUnderAnOpenQuestionIsIgnored)
 {
     ScratchFolder scratch;
     std::string missing = scratch / "asked once";
-    AnsweredCall call = Run(scratch.Path(), {"type=" + missing, "browse-ok", "browse-ok", "no",
+    AnsweredRun call = Run(scratch.Path(), {"type=" + missing, "browse-ok", "browse-ok", "no",
                                              "read", "browse-cancel", "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
-    const std::vector<std::string> expected = {ExpectedBox(IDS_FOLDER_MISSING, missing),
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
+    const std::vector<std::string> expected = {LoadedBox(IDS_FOLDER_MISSING, missing),
                                                "edit=" + missing + " ok=1"};
     EXPECT_EQ(expected, call.seen) << call.Describe();
-    EXPECT_TRUE(call.leftOver.empty()) << "a second question was asked: " << call.Describe();
+    EXPECT_TRUE(call.dismissed.empty()) << "a second question was asked: " << call.Describe();
 }
 
 TEST_F(Browser, EditsUnderAnOpenQuestionDoNotChangeTheAcceptedFolder)
@@ -120,10 +120,10 @@ TEST_F(Browser, EditsUnderAnOpenQuestionDoNotChangeTheAcceptedFolder)
     ScratchFolder scratch;
     std::string asked = scratch / "asked";
     std::string edited = scratch / "edited meanwhile";
-    AnsweredCall call = Run(scratch.Path(), {"type=" + asked, "browse-ok", "type=" + edited,
+    AnsweredRun call = Run(scratch.Path(), {"type=" + asked, "browse-ok", "type=" + edited,
                                              "yes", "wait-gone"});
     EXPECT_EQ(1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     EXPECT_EQ(asked, m_dialog->GetPath()) << "the folder accepted is not the one asked about";
     EXPECT_TRUE(FolderExists(asked)) << asked << " was not created";
     EXPECT_FALSE(FolderExists(edited)) << edited << " was created without a question";
@@ -134,10 +134,10 @@ TEST_F(Browser, OnlyTheFirst259TypedCharactersCount)
     // Beyond character 259 the text turns malformed: validating all of it would bring
     // message 7 instead of the question.
     std::string kept = "C:\\" + std::string(256, 'a');
-    AnsweredCall call = Run("C:\\", {"type=" + kept + "|beyond", "browse-ok", "no", "read",
+    AnsweredRun call = Run("C:\\", {"type=" + kept + "|beyond", "browse-ok", "no", "read",
                                        "browse-cancel", "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     EXPECT_EQ(kept, m_dialog->m_path);
     ASSERT_EQ(2u, call.seen.size()) << call.Describe();
     EXPECT_EQ("edit=" + kept + "|beyond ok=1", call.seen[1]);
@@ -169,13 +169,13 @@ TEST_F(Browser, FolderPickedInTheTreeIsOfferedAsValidationWantsItAndAccepted)
     for (const auto& pick : kPicks) {
         SCOPED_TRACE(pick.labels);
         ScratchFolder scratch;
-        AnsweredCall call = Run(scratch.Path(), {std::string("pick=") + pick.labels, "read",
+        AnsweredRun call = Run(scratch.Path(), {std::string("pick=") + pick.labels, "read",
                                                  "browse-ok", "wait-gone"});
         EXPECT_EQ(1, call.result) << call.Describe();
-        EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+        EXPECT_TRUE(call.robotFinished) << call.Describe();
         const std::vector<std::string> expected = {"edit=" + pick.offered + " ok=1"};
         EXPECT_EQ(expected, call.seen) << call.Describe();
-        EXPECT_TRUE(call.leftOver.empty()) << "the picked folder was refused: " << call.Describe();
+        EXPECT_TRUE(call.dismissed.empty()) << "the picked folder was refused: " << call.Describe();
         EXPECT_EQ(pick.offered, m_dialog->GetPath());
     }
 }
@@ -185,11 +185,11 @@ TEST_F(Browser, OkFollowsTheEditBoxAfterPicksOutsideTheFileSystem)
     // The browser's own check for file-system folders disables OK after our callback;
     // the proposal is back in the edit box, so OK must stay enabled.
     ScratchFolder scratch;
-    AnsweredCall call = Run(scratch.Path(), {"pick=Desktop|My Computer", "read",
+    AnsweredRun call = Run(scratch.Path(), {"pick=Desktop|My Computer", "read",
                                              "pick=Desktop|Trash", "read", "browse-ok",
                                              "wait-gone"});
     EXPECT_EQ(1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     const std::vector<std::string> expected = {"edit=" + scratch.Path() + " ok=1",
                                                "edit=" + scratch.Path() + " ok=1"};
     EXPECT_EQ(expected, call.seen) << call.Describe();
@@ -200,10 +200,10 @@ TEST_F(Browser, OpensWithTheFocusInTheEditBoxSoThatTypingReplacesTheProposal)
 {
     ScratchFolder scratch;
     std::string typed = scratch / "typed";
-    AnsweredCall call = Run(scratch.Path(), {"focus", "keys=" + typed, "read", "browse-cancel",
+    AnsweredRun call = Run(scratch.Path(), {"focus", "keys=" + typed, "read", "browse-cancel",
                                              "wait-gone"});
     EXPECT_EQ(-1, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     const std::vector<std::string> expected = {"focus=edit selected=" + scratch.Path(),
                                                "edit=" + typed + " ok=1"};
     EXPECT_EQ(expected, call.seen) << call.Describe();

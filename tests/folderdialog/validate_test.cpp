@@ -10,7 +10,7 @@
 #include "driver/instance.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
-#include "tests/folderdialog/robot_process.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/scratch.h"
 #include "tools/robot/robot.h"
 
@@ -261,12 +261,12 @@ protected:
     {
         for (const std::string& path : paths) {
             SCOPED_TRACE(path);
-            AnsweredCall call =
+            AnsweredRun call =
                 CallAnswered({"ok"}, kStepMs, [&] { return ValidateDestination(path.c_str()); });
             EXPECT_EQ(1, call.result) << call.Describe();
             ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-            EXPECT_EQ(ExpectedBox(IDS_FOLDER_INVALID, path), call.seen[0]);
-            EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+            EXPECT_EQ(LoadedBox(IDS_FOLDER_INVALID, path), call.seen[0]);
+            EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
         }
     }
 };
@@ -278,7 +278,7 @@ std::string ShownBox(UINT textId, const std::string& path)
     char text[MAX_PATH];
     LoadStringA(g_hInstance, textId, format, sizeof format);
     FormatPathMessage(text, sizeof text, format, path.c_str());
-    return "box: " + EscapeLineFeeds(text);
+    return BoxRecord(text);
 }
 
 // Folders nested under the scratch folder down to exactly length characters.
@@ -302,10 +302,10 @@ TEST_F(Validation, AcceptsWhatExistsWithoutAnyMessage)
     const std::string existing[] = {scratch.Path(), "C:\\", "c:\\", longest};
     for (const std::string& path : existing) {
         // One box would be dismissed and end the robot; none lets it time out.
-        AnsweredCall call =
+        AnsweredRun call =
             CallAnswered({"dismiss"}, 1500, [&] { return ValidateDestination(path.c_str()); });
         EXPECT_EQ(0, call.result) << path << ": " << call.Describe();
-        EXPECT_TRUE(call.seen.empty() && call.leftOver.empty())
+        EXPECT_TRUE(call.seen.empty() && call.dismissed.empty())
             << "expected no message for " << path << ": " << call.Describe();
     }
 }
@@ -327,12 +327,12 @@ TEST_F(Validation, RefusesAFileAsTheFolderWithoutAQuestion)
     for (const auto& file : files) {
         const std::string& path = file.first;
         SCOPED_TRACE(path);
-        AnsweredCall call =
+        AnsweredRun call =
             CallAnswered({"ok"}, kStepMs, [&] { return ValidateDestination(path.c_str(), file.second); });
         EXPECT_EQ(2, call.result) << call.Describe();
         ASSERT_EQ(1u, call.seen.size()) << call.Describe();
         EXPECT_EQ(ShownBox(IDS_FOLDER_NOT_CREATED, path), call.seen[0]);
-        EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+        EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
         EXPECT_EQ("x", ReadWholeFile(path));
     }
 }
@@ -360,11 +360,11 @@ TEST_F(Validation, RefusesAFolderWithoutRoomForTheLongestFileName)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path + " for a name of " + std::to_string(row.longestFileName));
-        AnsweredCall call = CallAnswered({row.result == 0 ? "dismiss" : row.result == 1 ? "ok" : "no"},
+        AnsweredRun call = CallAnswered({row.result == 0 ? "dismiss" : row.result == 1 ? "ok" : "no"},
                                          row.result == 0 ? 1500 : kStepMs,
                                          [&] { return ValidateDestination(row.path.c_str(), row.longestFileName); });
         EXPECT_EQ(row.result, call.result) << call.Describe();
-        EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+        EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
         if (row.result == 0) {
             EXPECT_TRUE(call.seen.empty()) << call.Describe();
             continue;
@@ -379,13 +379,13 @@ TEST_F(Validation, AsksAndCreatesAMissingFolderOnYes)
 {
     ScratchFolder scratch;
     std::string path = scratch / "new\\Velmor32";
-    AnsweredCall call =
+    AnsweredRun call =
         CallAnswered({"yes"}, kStepMs, [&] { return ValidateDestination(path.c_str()); });
     EXPECT_EQ(0, call.result) << call.Describe();
-    EXPECT_EQ(0u, call.robotExitCode) << call.Describe();
+    EXPECT_TRUE(call.robotFinished) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-    EXPECT_EQ(ExpectedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
-    EXPECT_TRUE(call.leftOver.empty()) << call.Describe();
+    EXPECT_EQ(LoadedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
+    EXPECT_TRUE(call.dismissed.empty()) << call.Describe();
     EXPECT_TRUE(FolderExists(path)) << path << " was not created";
 }
 
@@ -393,12 +393,12 @@ TEST_F(Validation, CreatesNothingOnNo)
 {
     ScratchFolder scratch;
     std::string path = scratch / "new\\Velmor32";
-    AnsweredCall call =
+    AnsweredRun call =
         CallAnswered({"no"}, kStepMs, [&] { return ValidateDestination(path.c_str()); });
     EXPECT_EQ(-1, call.result) << call.Describe();
     ASSERT_EQ(1u, call.seen.size()) << call.Describe();
-    EXPECT_EQ(ExpectedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
-    EXPECT_TRUE(call.leftOver.empty()) << "expected no message after No: " << call.Describe();
+    EXPECT_EQ(LoadedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
+    EXPECT_TRUE(call.dismissed.empty()) << "expected no message after No: " << call.Describe();
     EXPECT_FALSE(FolderExists(scratch / "new")) << "a level was created although the answer was No";
 }
 
@@ -432,13 +432,13 @@ TEST_F(Validation, ReportsALevelThatCannotBeMadeAfterYes)
     const std::string blocked[] = {scratch / "file\\below", FreeDriveRoot() + "Velmor32",
                                    FreeDriveRoot()};
     for (const std::string& path : blocked) {
-        AnsweredCall call = CallAnswered({"yes", "ok"}, kStepMs,
+        AnsweredRun call = CallAnswered({"yes", "ok"}, kStepMs,
                                          [&] { return ValidateDestination(path.c_str()); });
         EXPECT_EQ(2, call.result) << path << ": " << call.Describe();
         ASSERT_EQ(2u, call.seen.size()) << path << ": " << call.Describe();
-        EXPECT_EQ(ExpectedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
-        EXPECT_EQ(ExpectedBox(IDS_FOLDER_NOT_CREATED, path), call.seen[1]);
-        EXPECT_TRUE(call.leftOver.empty()) << path << ": " << call.Describe();
+        EXPECT_EQ(LoadedBox(IDS_FOLDER_MISSING, path), call.seen[0]);
+        EXPECT_EQ(LoadedBox(IDS_FOLDER_NOT_CREATED, path), call.seen[1]);
+        EXPECT_TRUE(call.dismissed.empty()) << path << ": " << call.Describe();
     }
 }
 

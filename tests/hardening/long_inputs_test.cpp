@@ -13,7 +13,7 @@
 #include "folderdialog/validate.h"
 #include "package/work_folder.h"
 #include "resources/resource.h"
-#include "tests/folderdialog/robot_process.h"
+#include "tests/support/robot_harness.h"
 #include "tests/resources/expected_texts.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -217,14 +217,14 @@ protected:
     static void ExpectBoxShowsPath(const std::string& seen, UINT id, const std::string& path)
     {
         const std::string format = ExpectedText(*FindCatalogueText(id), ExpectedLanguage());
-        const std::string expectedWhole = "box: " + EscapeLineFeeds(WithPath(format.c_str(), path).c_str());
+        const std::string expectedWhole = BoxRecord(WithPath(format.c_str(), path));
         if (seen == expectedWhole) {
             EXPECT_LE(WithPath(format.c_str(), path).size(), 259u) << "a whole path that overflows the box text";
             return;
         }
         size_t at = format.find("%s");
         ASSERT_NE(std::string::npos, at);
-        const std::string head = "box: " + EscapeLineFeeds(format.substr(0, at));
+        const std::string head = BoxRecord(format.substr(0, at));
         const std::string tail = EscapeLineFeeds(format.substr(at + 2));
         ASSERT_TRUE(seen.size() > head.size() + tail.size() && seen.compare(0, head.size(), head) == 0 &&
                     seen.compare(seen.size() - tail.size(), tail.size(), tail) == 0)
@@ -245,12 +245,12 @@ TEST_F(LongTypedFolder, MissingAndOverlongFoldersAreExplainedInBoxesThatFit)
         path += DrivePath(length - path.size() + 3, 'm').substr(3);
         ASSERT_EQ(length, path.size());
         bool fits = length <= 259;
-        AnsweredCall call = CallAnswered({fits ? "no" : "ok"}, 10000,
+        AnsweredRun call = CallAnswered({fits ? "no" : "ok"}, 10000,
                                          [&] { return ValidateDestination(path.c_str()); });
         EXPECT_EQ(fits ? -1 : 1, call.result) << length << " characters: " << call.Describe();
         ASSERT_EQ(1u, call.seen.size()) << length << " characters: " << call.Describe();
         ExpectBoxShowsPath(call.seen[0], fits ? IDS_FOLDER_MISSING : IDS_FOLDER_INVALID, path);
-        EXPECT_TRUE(call.leftOver.empty()) << length << " characters: " << call.Describe();
+        EXPECT_TRUE(call.dismissed.empty()) << length << " characters: " << call.Describe();
         EXPECT_FALSE(FolderExists(scratch / "m")) << "a level was made for " << length << " characters";
     }
 }
@@ -264,10 +264,10 @@ TEST_F(LongTypedFolder, LongMissingFolderIsCreatedOrReportedOnYes)
         std::string path = scratch.Path() + "\\";
         path += DrivePath(length - path.size() + 3, 'c').substr(3);
         bool fits = length <= 259;
-        AnsweredCall call = CallAnswered({fits ? "yes" : "ok"}, 10000,
+        AnsweredRun call = CallAnswered({fits ? "yes" : "ok"}, 10000,
                                          [&] { return ValidateDestination(path.c_str()); });
         if (!fits) {
-            EXPECT_TRUE(call.leftOver.empty()) << length << " characters: " << call.Describe();
+            EXPECT_TRUE(call.dismissed.empty()) << length << " characters: " << call.Describe();
             EXPECT_EQ(1, call.result) << length << " characters: " << call.Describe();
             ASSERT_EQ(1u, call.seen.size()) << call.Describe();
             ExpectBoxShowsPath(call.seen[0], IDS_FOLDER_INVALID, path);
@@ -280,11 +280,11 @@ TEST_F(LongTypedFolder, LongMissingFolderIsCreatedOrReportedOnYes)
         ExpectBoxShowsPath(call.seen[0], IDS_FOLDER_MISSING, path);
         if (FolderExists(path)) {
             EXPECT_EQ(0, call.result) << length << " characters, folder made: " << call.Describe();
-            EXPECT_TRUE(call.leftOver.empty()) << "expected no message after a made folder: " << call.Describe();
+            EXPECT_TRUE(call.dismissed.empty()) << "expected no message after a made folder: " << call.Describe();
         } else {
             EXPECT_EQ(2, call.result) << length << " characters, folder not made: " << call.Describe();
-            ASSERT_EQ(1u, call.leftOver.size()) << "expected message 8: " << call.Describe();
-            ExpectBoxShowsPath(call.leftOver[0], IDS_FOLDER_NOT_CREATED, path);
+            ASSERT_EQ(1u, call.dismissed.size()) << "expected message 8: " << call.Describe();
+            ExpectBoxShowsPath(call.dismissed[0], IDS_FOLDER_NOT_CREATED, path);
         }
     }
 }

@@ -8,8 +8,9 @@
 
 #include "driver/second_stage.h"
 #include "package/inf_runner.h"
-#include "tests/e2e/life_cycle.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/environment.h"
+#include "tests/support/installed_package.h"
 #include "tests/support/installation.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -18,15 +19,6 @@
 namespace {
 
 const DWORD kProcessMs = 20000;
-
-std::string Seen(const PackageRun& run)
-{
-    std::string text = "exit " + std::to_string(run.exitCode) + ", robot " +
-                       (run.robotFinished ? "done" : "failed: " + run.robotError) + ", seen [";
-    for (const std::string& line : run.seen)
-        text += "\n  " + line;
-    return text + "]";
-}
 
 // Pads with names of 'n' (or the character given) to exactly length characters.
 std::string PaddedTo(std::string path, size_t length, char fill = 'n')
@@ -58,20 +50,12 @@ bool MakeFolderOfLength(const std::string& parent, size_t length, std::string* f
     return path.size() == length;
 }
 
-class LongProcessInputs : public ::testing::Test {
+class LongProcessInputs : public InstalledPackageTest {
 protected:
     void SetUp() override
     {
-        ForgetInstallation();
+        InstalledPackageTest::SetUp();
         m_package = ArtefactPath("VELMORA_PACKAGE");
-        m_copiesBefore = EntriesStartingWith(TempFolder(), "Del");
-        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
-    }
-    void TearDown() override
-    {
-        ForgetInstallation();
-        DeleteFileA(StartMenuShortcut("Velmora").c_str());
-        DeleteFileA(StartMenuShortcut("Velmora Readme").c_str());
     }
     // An installation as "DefaultInstall" leaves it, made without the program's UI.
     void InstallWithoutUi(const std::string& folder)
@@ -90,8 +74,6 @@ protected:
     }
 
     std::string m_package;
-    std::vector<std::string> m_copiesBefore;
-    std::vector<std::string> m_workFoldersBefore;
 };
 
 // A single word followed by blanks: no argument, whatever its length, so install
@@ -101,10 +83,10 @@ TEST_F(LongProcessInputs, InstallModeLinesOf250To1000CharactersEndAtNo)
     for (size_t length : {250u, 259u, 260u, 261u, 511u, 512u, 513u, 1000u}) {
         std::string line = "\"" + m_package + "\"";
         line += std::string(length - line.size(), ' ');
-        PackageRun run = RunPackage({"no", "wait-gone"}, line, m_package.c_str());
-        ASSERT_TRUE(run.robotFinished) << length << " characters: " << Seen(run);
-        EXPECT_EQ(0u, run.exitCode) << length << " characters: " << Seen(run);
-        ASSERT_EQ(1u, run.seen.size()) << length << " characters: " << Seen(run);
+        AnsweredRun run = RunPackage({"no", "wait-gone"}, line, m_package.c_str());
+        ASSERT_TRUE(run.robotFinished) << length << " characters: " << run.Describe();
+        EXPECT_EQ(0u, run.exitCode) << length << " characters: " << run.Describe();
+        ASSERT_EQ(1u, run.seen.size()) << length << " characters: " << run.Describe();
         EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), run.seen[0]);
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << length;
     }
@@ -115,12 +97,12 @@ TEST_F(LongProcessInputs, ALongLineWhoseFirstWordFitsInstalls)
     ScratchFolder destination;
     std::string line = "\"" + m_package + "\"" + std::string(1000, ' ');
     line.resize(1000);
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"}, line,
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"}, line,
                                 m_package.c_str());
-    ASSERT_TRUE(run.robotFinished) << Seen(run);
-    EXPECT_EQ(0u, run.exitCode) << Seen(run);
+    ASSERT_TRUE(run.robotFinished) << run.Describe();
+    EXPECT_EQ(0u, run.exitCode) << run.Describe();
     ASSERT_FALSE(run.seen.empty());
-    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen.back()) << Seen(run);
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen.back()) << run.Describe();
     ExpectInstalledFiles(destination.Path());
 }
 
@@ -134,11 +116,11 @@ TEST_F(LongProcessInputs, APackagePathOf259CharactersInstalls)
     ASSERT_EQ(259u, package.size());
     ASSERT_TRUE(CopyFileA(m_package.c_str(), package.c_str(), FALSE)) << package << ": " << GetLastError();
     ScratchFolder destination;
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
                                 "\"" + package + "\"", package.c_str());
-    ASSERT_TRUE(run.robotFinished) << Seen(run);
+    ASSERT_TRUE(run.robotFinished) << run.Describe();
     ASSERT_FALSE(run.seen.empty());
-    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen.back()) << Seen(run);
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen.back()) << run.Describe();
     ExpectInstalledFiles(destination.Path());
 }
 
@@ -155,15 +137,14 @@ TEST_F(LongProcessInputs, AFirstWordTooLongForThePackagePathFailsAtTheCopy)
             word += "\\.";
         word += m_package.substr(slash);
         ScratchFolder destination;
-        PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"},
+        AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"},
                                     "\"" + word + "\"", m_package.c_str());
-        ASSERT_TRUE(run.robotFinished) << word.size() << " characters: " << Seen(run);
-        EXPECT_EQ(0u, run.exitCode) << Seen(run);
-        ASSERT_EQ(2u, run.seen.size()) << word.size() << " characters: " << Seen(run);
+        ASSERT_TRUE(run.robotFinished) << word.size() << " characters: " << run.Describe();
+        EXPECT_EQ(0u, run.exitCode) << run.Describe();
+        ASSERT_EQ(2u, run.seen.size()) << word.size() << " characters: " << run.Describe();
         EXPECT_EQ(Box(IDS_COPY_FAILED), run.seen[1]) << word.size() << " characters";
         ExpectNoInstalledFiles(destination.Path());
-        EXPECT_EQ(m_workFoldersBefore, EntriesStartingWith(TempFolder(), "Vel"))
-            << "a working folder was left behind";
+        ExpectNoWorkFolderLeft();
     }
 }
 
@@ -182,11 +163,7 @@ TEST_F(LongProcessInputs, RelocationLinesOf250To1000CharactersRemoveNothing)
         ASSERT_TRUE(relocation.Started()) << GetLastError();
         EXPECT_EQ(0u, relocation.WaitForExit(kProcessMs)) << length << " characters";
         // The copy it started waits for it, then runs and ends; its file then goes.
-        DWORD start = GetTickCount();
-        while (EntriesStartingWith(TempFolder(), "Del") != m_copiesBefore && GetTickCount() - start < kProcessMs)
-            Sleep(100);
-        EXPECT_EQ(m_copiesBefore, EntriesStartingWith(TempFolder(), "Del"))
-            << "the temporary copy stayed after a line of " << length;
+        ExpectNoCopyLeft();
         EXPECT_TRUE(NoSetupWindow("")) << "a window came for a relocation line of " << length;
         ExpectInstallationIntact(installation.Path(), "a relocation line of " + std::to_string(length));
         EXPECT_TRUE(FileExists(package)) << "the package itself went";
@@ -267,6 +244,7 @@ TEST_F(LongProcessInputs, SecondStageArgumentsOfEveryOverlongSizeTouchNothing)
 TEST_F(LongProcessInputs, TemporaryFoldersNearThePathLimitInstallOrFailCleanly)
 {
     for (size_t length : {200u, 230u, 235u, 236u, 240u, 243u, 244u, 245u, 246u, 247u, 250u, 258u, 259u, 300u}) {
+        SCOPED_TRACE("TEMP of " + std::to_string(length) + " characters");
         ScratchFolder parent;
         std::string temp;
         bool made = MakeFolderOfLength(parent.Path(), length, &temp);
@@ -278,13 +256,13 @@ TEST_F(LongProcessInputs, TemporaryFoldersNearThePathLimitInstallOrFailCleanly)
         // its buffer for folders this long.
         bool mustInstall = length + 1 + 11 + 1 + 11 <= 259;
         ScratchFolder destination;
-        PackageRun run;
+        AnsweredRun run;
         {
             TemporaryFolderSetting setting(temp);
             run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"});
         }
         std::string label = "TEMP of " + std::to_string(length) + " characters (" +
-                            (made ? "made" : "not made") + "): " + Seen(run);
+                            (made ? "made" : "not made") + "): " + run.Describe();
         ASSERT_TRUE(run.robotFinished) << label;
         EXPECT_EQ(0u, run.exitCode) << label;
         ASSERT_EQ(2u, run.seen.size()) << label;
@@ -302,7 +280,7 @@ TEST_F(LongProcessInputs, TemporaryFoldersNearThePathLimitInstallOrFailCleanly)
             EXPECT_TRUE(EntriesStartingWith(temp, "Vel").empty()) << "a working folder was left, " << label;
             EXPECT_TRUE(FolderExists(temp)) << "the temporary folder itself went, " << label;
         }
-        EXPECT_EQ(m_workFoldersBefore, EntriesStartingWith(TempFolder(), "Vel")) << label;
+        ExpectNoWorkFolderLeft();
         ForgetInstallation();
     }
 }
@@ -330,24 +308,16 @@ TEST_F(LongProcessInputs, UninstallerWithATemporaryFolderNearThePathLimit)
             ChildProcess uninstaller("\"" + (installation / "uninst.exe") + "\"");
             EXPECT_EQ(0u, uninstaller.WaitForExit(kProcessMs)) << label;
         }
-        DWORD start = GetTickCount();
-        while (FileExists(installation / "uninst.exe") && GetTickCount() - start < (mustHandOver ? kProcessMs : 3000))
-            Sleep(100);
-        Sleep(500);
+        WaitUntil(Gone, installation / "uninst.exe", mustHandOver ? kProcessMs : 3000);
+        if (made) {
+            // The copy's file goes only once the copy has ended, its removal done.
+            EXPECT_TRUE(WaitUntil(NoCopyIn, temp, kProcessMs)) << "a temporary copy stayed, " << label;
+            EXPECT_TRUE(FolderExists(temp)) << "the temporary folder itself went, " << label;
+        }
         if (mustHandOver || !FileExists(installation / "uninst.exe")) {
             ExpectNoInstalledFiles(installation.Path());
         } else {
             ExpectInstallationIntact(installation.Path(), label);
-        }
-        if (made) {
-            // The copy's file goes only once the copy has ended.
-            start = GetTickCount();
-            while (!EntriesStartingWith(temp, "Del").empty() && GetTickCount() - start < kProcessMs)
-                Sleep(100);
-            EXPECT_TRUE(EntriesStartingWith(temp, "Del").empty()) << "a temporary copy stayed, " << label;
-        }
-        if (made) {
-            EXPECT_TRUE(FolderExists(temp)) << "the temporary folder itself went, " << label;
         }
         ForgetInstallation();
     }

@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "package/layout.h"
-#include "tests/e2e/life_cycle.h"
+#include "tests/support/robot_harness.h"
 #include "tests/support/environment.h"
+#include "tests/support/installed_package.h"
 #include "tests/support/installation.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
@@ -66,39 +67,33 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-std::string GroupFolder()
-{
-    std::string shortcut = StartMenuShortcut("x");
-    return shortcut.substr(0, shortcut.rfind('\\'));
-}
-
-bool Gone(const std::string& path) { return !FileExists(path); }
-bool Present(const std::string& path) { return FileExists(path); }
-bool FolderGone(const std::string& path) { return !FolderExists(path); }
-bool NoCopyIn(const std::string& folder) { return EntriesStartingWith(folder, "Del").empty(); }
 
 }  // namespace
 
-class PayloadInstall : public ::testing::TestWithParam<const char*> {
+class PayloadInstall : public InstalledPackageTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         m_case = ReadCase(GetParam());
+        InstalledPackageTest::SetUp();
         Forget();
-        m_workFoldersBefore = EntriesStartingWith(TempFolder(), "Vel");
     }
-    void TearDown() override { Forget(); }
+    void TearDown() override
+    {
+        Forget();
+        InstalledPackageTest::TearDown();
+    }
 
+    // What the fixture does not know of: this release's own key and items.
     void Forget()
     {
-        ForgetInstallation();
         if (!m_case.settingsKey.empty()) {
             RegDeleteTreeA(HKEY_CURRENT_USER, m_case.settingsKey.c_str());
             RegDeleteKeyA(HKEY_CURRENT_USER, m_case.settingsKey.c_str());
         }
         for (const auto& shortcut : m_case.shortcuts)
             DeleteFileA(StartMenuShortcut(shortcut.first.c_str()).c_str());
-        RemoveDirectoryA(GroupFolder().c_str());
+        RemoveDirectoryA(StartMenuGroup().c_str());
     }
 
     void ExpectPayloadInstalled(const std::string& destination)
@@ -121,14 +116,13 @@ protected:
     }
 
     PayloadCase m_case;
-    std::vector<std::string> m_workFoldersBefore;
 };
 
 TEST_P(PayloadInstall, InstallsByteForByteAndUninstallsToNothing)
 {
     ScratchFolder destination;
-    PackageRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
-                                "\"" + m_case.folder + "\\package.exe\"", NULL, NULL, kStepTimeoutMs);
+    AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok"},
+                                "\"" + m_case.folder + "\\package.exe\"", NULL, NULL, Answering{kStepTimeoutMs});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(Box(IDS_INSTALL_DONE), run.seen.back());
 
@@ -140,7 +134,7 @@ TEST_P(PayloadInstall, InstallsByteForByteAndUninstallsToNothing)
         EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut(shortcut.first.c_str()), 10000))
             << "no Start-menu item '" << shortcut.first << "' for " << shortcut.second;
     }
-    EXPECT_EQ(m_workFoldersBefore, EntriesStartingWith(TempFolder(), "Vel"));
+    ExpectNoWorkFolderLeft();
     // The application's own settings, as it would write them.
     if (!m_case.settingsKey.empty()) {
         ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, m_case.settingsKey.c_str(), "Starts",
@@ -150,7 +144,7 @@ TEST_P(PayloadInstall, InstallsByteForByteAndUninstallsToNothing)
     ChildProcess uninstaller("\"" + (destination / "uninst.exe") + "\"");
     EXPECT_EQ(0u, uninstaller.WaitForExit(20000));
     EXPECT_TRUE(WaitUntil(Gone, destination / "uninst.exe", 60000)) << "the uninstaller did not remove itself";
-    EXPECT_TRUE(WaitUntil(NoCopyIn, TempFolder(), 15000)) << "a temporary copy is left";
+    ExpectNoCopyLeft();
 
     EXPECT_EQ(std::vector<std::string>(), FilesIn(destination.Path())) << "files left in the installed folder";
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
@@ -162,7 +156,7 @@ TEST_P(PayloadInstall, InstallsByteForByteAndUninstallsToNothing)
         EXPECT_TRUE(WaitUntil(Gone, StartMenuShortcut(shortcut.first.c_str()), 10000))
             << "Start-menu item '" << shortcut.first << "' is left";
     }
-    EXPECT_TRUE(WaitUntil(FolderGone, GroupFolder(), 10000)) << "the Start-menu group is left";
+    EXPECT_TRUE(WaitUntil(FolderGone, StartMenuGroup(), 10000)) << "the Start-menu group is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, PayloadInstall, ::testing::Values("mixed", "full", "single_empty"),

@@ -1,6 +1,7 @@
 #include "tests/support/installation.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include "tests/support/environment.h"
 #include "tests/support/scratch.h"
@@ -84,4 +85,63 @@ void ExpectNoInstalledFiles(const std::string& folder)
 {
     for (const std::string& name : InstalledFileNames())
         EXPECT_FALSE(FileExists(folder + "\\" + name)) << folder << "\\" << name << " is left";
+}
+
+std::string DefaultDestination()
+{
+    char programFiles[MAX_PATH];
+    DWORD size = sizeof programFiles;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                          "ProgramFilesDir", RRF_RT_REG_SZ, NULL, programFiles, &size));
+    return std::string(programFiles) + "\\" INSTALLATION_NAME;
+}
+
+std::string ShortPath(const std::string& path)
+{
+    char shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
+    return length && length < sizeof shortPath ? shortPath : path;
+}
+
+std::string LongPath(const std::string& path)
+{
+    char longPath[MAX_PATH];
+    DWORD length = GetLongPathNameA(path.c_str(), longPath, sizeof longPath);
+    return length && length < sizeof longPath ? longPath : path;
+}
+
+std::string TempFolder()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = temp;
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    return folder;
+}
+
+std::vector<std::string> EntriesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA((folder + "\\" + prefix + "*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(entry.cFileName);
+    while (FindNextFileA(listing, &entry));
+    FindClose(listing);
+    return names;
+}
+
+std::string StartMenuGroup()
+{
+    char programs[MAX_PATH];
+    EXPECT_TRUE(SHGetSpecialFolderPathA(NULL, programs, CSIDL_PROGRAMS, FALSE));
+    return std::string(programs) + "\\Velmora";
+}
+
+std::string StartMenuShortcut(const char* item)
+{
+    return StartMenuGroup() + "\\" + item + ".lnk";
 }

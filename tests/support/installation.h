@@ -27,6 +27,17 @@ bool RegistryKeyExists(HKEY root, const char* key);
 void ForgetInstallation();
 std::string WindowsFile(const char* name);
 
+// The folder that the program proposes on a fresh system.
+std::string DefaultDestination();
+std::string ShortPath(const std::string& path);
+std::string LongPath(const std::string& path);
+std::string TempFolder();
+// Names in folder that begin with prefix ("Vel" working folders, "Del" copies).
+std::vector<std::string> EntriesStartingWith(const std::string& folder, const std::string& prefix);
+// The Start-menu shortcut that grpconv makes for an item of the group, and the group.
+std::string StartMenuShortcut(const char* item);
+std::string StartMenuGroup();
+
 // Checks that folder holds every installed file with the bytes of the package.
 void ExpectInstalledFiles(const std::string& folder);
 void ExpectNoInstalledFiles(const std::string& folder);

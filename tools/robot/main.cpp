@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const std::string& line : seen)
-        std::fprintf(out, "%s\n", EscapeLineFeeds(line).c_str());
+        std::fprintf(out, "%s\n", line.c_str());
     if (out != stdout)
         std::fclose(out);
     if (!ok) {

@@ -1,16 +1,14 @@
 #include "tools/robot/robot.h"
 
+#include "folderdialog/folder_dialog.h"
+
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-const int kTreeId = 0x3741;
-const int kEditId = 0x3744;
 // Wine's message box template gives its text control no id of its own.
 const int kMessageTextId = 0xFFFF;
 const DWORD kPollMs = 20;
@@ -39,9 +37,9 @@ BOOL CALLBACK CollectSetupWindow(HWND window, LPARAM data)
     if (lstrcmpA(caption, "Setup") != 0)
         return TRUE;
     ++search->found.count;
-    if (GetDlgItem(window, kTreeId)) {
+    if (GetDlgItem(window, ID_BROWSER_TREE)) {
         // The browser counts once our edit box is there: its initialisation is done.
-        if (GetDlgItem(window, kEditId))
+        if (GetDlgItem(window, ID_FOLDER_EDIT))
             search->found.browser = window;
     } else if (!search->found.messageBox) {
         search->found.messageBox = window;
@@ -221,7 +219,7 @@ HTREEITEM NextTreeItem(HWND tree, UINT relation, HTREEITEM item)
 // in its children, and the last is selected as a click selects it.
 bool PickInTree(HWND browser, const std::string& labels, DWORD timeoutMs, std::string* problem)
 {
-    HWND tree = GetDlgItem(browser, kTreeId);
+    HWND tree = GetDlgItem(browser, ID_BROWSER_TREE);
     BrowserMemory memory(browser, sizeof(TVITEMW) + kLabelChars * sizeof(WCHAR), timeoutMs);
     if (!memory.Ready(problem))
         return false;
@@ -278,7 +276,7 @@ std::string FocusRecord(HWND browser)
     if (GetParent(focus) != browser)
         return focus == browser ? "focus=browser" : "focus=elsewhere";
     int id = GetDlgCtrlID(focus);
-    if (id == kEditId) {
+    if (id == ID_FOLDER_EDIT) {
         DWORD_PTR selection = 0;
         SendBounded(focus, EM_GETSEL, 0, 0, &selection);
         std::string text = WindowText(focus);
@@ -290,7 +288,7 @@ std::string FocusRecord(HWND browser)
         return "focus=ok";
     if (id == IDCANCEL)
         return "focus=cancel";
-    if (id == kTreeId)
+    if (id == ID_BROWSER_TREE)
         return "focus=tree";
     return "focus=control " + std::to_string(id);
 }
@@ -311,19 +309,6 @@ bool TypeIntoFocus(HWND browser, const std::string& text, std::string* problem)
         }
     }
     return true;
-}
-
-int ButtonOf(const std::string& step)
-{
-    if (step == "yes")
-        return IDYES;
-    if (step == "no")
-        return IDNO;
-    if (step == "ok")
-        return IDOK;
-    if (step == "cancel")
-        return IDCANCEL;
-    return 0;
 }
 
 // A posted click: a press that opens the next box must not block the robot the way
@@ -374,121 +359,169 @@ std::string EscapeLineFeeds(const std::string& text)
     return escaped;
 }
 
-static bool RunStep(const std::string& step, DWORD timeoutMs, std::vector<std::string>* seen,
-                    std::string* problem)
+std::string BoxRecord(const std::string& text)
 {
-    HWND window = NULL;
-    // On a slow machine a box shows before its text is set; setup never shows an empty one.
-    auto waitForBox = [&] {
-        return WaitFor(timeoutMs, [&] {
-            return (window = FindSetupWindows().messageBox) != NULL && !MessageBoxText(window).empty();
-        });
-    };
-    auto waitForBrowser = [&] {
-        return WaitFor(timeoutMs, [&] { return (window = FindSetupWindows().browser) != NULL; });
-    };
-    auto timeout = [&] {
-        *problem = "timeout";
-        return false;
-    };
+    return "box: " + EscapeLineFeeds(text);
+}
 
-    int button = ButtonOf(step);
-    if (button || step == "dismiss") {
-        if (!waitForBox())
-            return timeout();
-        seen->push_back("box: " + MessageBoxText(window));
-        if (!button) {
-            // Whatever the box offers, the answer that changes least.
-            const int kLeastFirst[] = {IDCANCEL, IDNO, IDOK};
-            for (int candidate : kLeastFirst) {
-                if (GetDlgItem(window, candidate)) {
-                    button = candidate;
-                    break;
-                }
-            }
-            if (!button) {
-                *problem = "the box has no Cancel, No or OK button";
-                return false;
-            }
-        }
-        if (!GetDlgItem(window, button)) {
-            *problem = "the box has no such button";
-            return false;
-        }
-        PostClick(window, button);
-        HWND box = window;
-        if (!WaitFor(timeoutMs, [&] { return !IsWindow(box) || !IsWindowVisible(box); }))
-            return timeout();
-        return true;
-    }
-    if (step.compare(0, 5, "type=") == 0) {
-        if (!waitForBrowser())
-            return timeout();
-        std::string text = step.substr(5);
-        if (!SendBounded(GetDlgItem(window, kEditId), WM_SETTEXT, 0,
-                         reinterpret_cast<LPARAM>(text.c_str()), NULL)) {
-            *problem = "the edit box did not take the text";
-            return false;
-        }
-        return true;
-    }
-    if (step.compare(0, 7, "select=") == 0) {
-        if (!waitForBrowser())
-            return timeout();
-        return SelectInBrowser(window, step.substr(7), timeoutMs, problem);
-    }
-    if (step.compare(0, 5, "pick=") == 0) {
-        if (!waitForBrowser())
-            return timeout();
-        return PickInTree(window, step.substr(5), timeoutMs, problem);
-    }
-    if (step == "focus") {
-        if (!waitForBrowser())
-            return timeout();
-        seen->push_back(FocusRecord(window));
-        return true;
-    }
-    if (step.compare(0, 5, "keys=") == 0) {
-        if (!waitForBrowser())
-            return timeout();
-        return TypeIntoFocus(window, step.substr(5), problem);
-    }
-    if (step == "read") {
-        if (!waitForBrowser())
-            return timeout();
-        HWND ok = GetDlgItem(window, IDOK);
-        seen->push_back("edit=" + WindowText(GetDlgItem(window, kEditId)) +
-                        " ok=" + (ok && IsWindowEnabled(ok) ? "1" : "0"));
-        return true;
-    }
-    if (step == "browse-ok" || step == "browse-cancel") {
-        if (!waitForBrowser())
-            return timeout();
-        bool ok = step == "browse-ok";
-        HWND button = GetDlgItem(window, ok ? IDOK : IDCANCEL);
-        if (!button || !IsWindowEnabled(button)) {
-            *problem = ok ? "OK is disabled" : "the browser has no Cancel button";
-            return false;
-        }
-        HWND browser = window;
-        PostClick(browser, ok ? IDOK : IDCANCEL);
-        // After OK the browser closes, or stays open under a message box: either way
-        // the next step must not find this press's browser as if nothing had happened.
-        if (!WaitFor(timeoutMs, [&] {
-                return !IsWindow(browser) || !IsWindowVisible(browser) ||
-                       (ok && FindSetupWindows().messageBox != NULL);
-            }))
-            return timeout();
-        return true;
-    }
-    if (step == "wait-gone") {
-        if (!WaitFor(timeoutMs, [] { return FindSetupWindows().count == 0; }))
-            return timeout();
-        return true;
-    }
-    *problem = "unknown step";
+namespace {
+
+// One step under way: the window it waited for, the text after "=", and where its
+// records and its problem go.
+struct Step {
+    HWND window;
+    std::string argument;
+    int button;
+    DWORD timeoutMs;
+    std::vector<std::string>* seen;
+    std::string* problem;
+};
+
+bool Failed(Step& step, const char* problem)
+{
+    *step.problem = problem;
     return false;
 }
+
+bool AnswerBox(Step& step)
+{
+    step.seen->push_back(BoxRecord(MessageBoxText(step.window)));
+    int button = step.button;
+    if (!button) {
+        // Whatever the box offers, the answer that changes least.
+        for (int candidate : {IDCANCEL, IDNO, IDOK}) {
+            if (GetDlgItem(step.window, candidate)) {
+                button = candidate;
+                break;
+            }
+        }
+        if (!button)
+            return Failed(step, "the box has no Cancel, No or OK button");
+    }
+    if (!GetDlgItem(step.window, button))
+        return Failed(step, "the box has no such button");
+    PostClick(step.window, button);
+    HWND box = step.window;
+    if (!WaitFor(step.timeoutMs, [&] { return !IsWindow(box) || !IsWindowVisible(box); }))
+        return Failed(step, "timeout");
+    return true;
+}
+
+bool TypeIntoEdit(Step& step)
+{
+    if (!SendBounded(GetDlgItem(step.window, ID_FOLDER_EDIT), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(step.argument.c_str()), NULL))
+        return Failed(step, "the edit box did not take the text");
+    return true;
+}
+
+bool Select(Step& step) { return SelectInBrowser(step.window, step.argument, step.timeoutMs, step.problem); }
+
+bool Pick(Step& step) { return PickInTree(step.window, step.argument, step.timeoutMs, step.problem); }
+
+bool RecordFocus(Step& step)
+{
+    step.seen->push_back(FocusRecord(step.window));
+    return true;
+}
+
+bool TypeKeys(Step& step) { return TypeIntoFocus(step.window, step.argument, step.problem); }
+
+bool ReadBrowser(Step& step)
+{
+    HWND ok = GetDlgItem(step.window, IDOK);
+    step.seen->push_back("edit=" + WindowText(GetDlgItem(step.window, ID_FOLDER_EDIT)) +
+                         " ok=" + (ok && IsWindowEnabled(ok) ? "1" : "0"));
+    return true;
+}
+
+bool PressInBrowser(Step& step)
+{
+    bool ok = step.button == IDOK;
+    HWND button = GetDlgItem(step.window, step.button);
+    if (!button || !IsWindowEnabled(button))
+        return Failed(step, ok ? "OK is disabled" : "the browser has no Cancel button");
+    HWND browser = step.window;
+    PostClick(browser, step.button);
+    // After OK the browser closes, or stays open under a message box: either way the
+    // next step must not find this press's browser as if nothing had happened.
+    if (!WaitFor(step.timeoutMs, [&] {
+            return !IsWindow(browser) || !IsWindowVisible(browser) ||
+                   (ok && FindSetupWindows().messageBox != NULL);
+        }))
+        return Failed(step, "timeout");
+    return true;
+}
+
+bool WaitAllGone(Step& step)
+{
+    if (!WaitFor(step.timeoutMs, [] { return FindSetupWindows().count == 0; }))
+        return Failed(step, "timeout");
+    return true;
+}
+
+enum class Awaits { kNothing, kMessageBox, kBrowser };
+
+// The steps by name; a name that ends in "=" takes the rest of the step as its text.
+struct StepKind {
+    const char* name;
+    Awaits awaits;
+    int button;
+    bool (*run)(Step&);
+};
+const StepKind kStepKinds[] = {
+    {"yes", Awaits::kMessageBox, IDYES, AnswerBox},
+    {"no", Awaits::kMessageBox, IDNO, AnswerBox},
+    {"ok", Awaits::kMessageBox, IDOK, AnswerBox},
+    {"cancel", Awaits::kMessageBox, IDCANCEL, AnswerBox},
+    {"dismiss", Awaits::kMessageBox, 0, AnswerBox},
+    {"type=", Awaits::kBrowser, 0, TypeIntoEdit},
+    {"select=", Awaits::kBrowser, 0, Select},
+    {"pick=", Awaits::kBrowser, 0, Pick},
+    {"focus", Awaits::kBrowser, 0, RecordFocus},
+    {"keys=", Awaits::kBrowser, 0, TypeKeys},
+    {"read", Awaits::kBrowser, 0, ReadBrowser},
+    {"browse-ok", Awaits::kBrowser, IDOK, PressInBrowser},
+    {"browse-cancel", Awaits::kBrowser, IDCANCEL, PressInBrowser},
+    {"wait-gone", Awaits::kNothing, 0, WaitAllGone},
+};
+
+const StepKind* KindOf(const std::string& step)
+{
+    for (const StepKind& kind : kStepKinds) {
+        size_t length = lstrlenA(kind.name);
+        bool takesText = kind.name[length - 1] == '=';
+        if (takesText ? step.compare(0, length, kind.name) == 0 : step == kind.name)
+            return &kind;
+    }
+    return NULL;
+}
+
+bool RunStep(const std::string& text, DWORD timeoutMs, std::vector<std::string>* seen, std::string* problem)
+{
+    const StepKind* kind = KindOf(text);
+    if (!kind) {
+        *problem = "unknown step";
+        return false;
+    }
+    size_t equals = text.find('=');
+    Step step = {NULL, equals == std::string::npos ? "" : text.substr(equals + 1), kind->button,
+                 timeoutMs, seen, problem};
+    // On a slow machine a box shows before its text is set; setup never shows an empty one.
+    if (kind->awaits != Awaits::kNothing &&
+        !WaitFor(timeoutMs, [&] {
+            SetupWindows windows = FindSetupWindows();
+            if (kind->awaits == Awaits::kBrowser)
+                return (step.window = windows.browser) != NULL;
+            return (step.window = windows.messageBox) != NULL && !MessageBoxText(step.window).empty();
+        })) {
+        *problem = "timeout";
+        return false;
+    }
+    return kind->run(step);
+}
+
+}  // namespace
 
 bool RunRobot(const std::vector<std::string>& steps, DWORD timeoutPerStepMs,
               std::vector<std::string>* seen, std::string* error)
@@ -505,128 +538,4 @@ bool RunRobot(const std::vector<std::string>& steps, DWORD timeoutPerStepMs,
         }
     }
     return true;
-}
-
-// Quotes one argument by the standard splitting rules: backslashes count only in
-// front of a double quote.
-static std::string QuoteArgument(const std::string& argument)
-{
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
-}
-
-static std::string TempFileName()
-{
-    char folder[MAX_PATH];
-    char name[MAX_PATH];
-    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "rob", 0, name))
-        return "";
-    return name;
-}
-
-static std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(file, line))
-        lines.push_back(line);
-    return lines;
-}
-
-RobotProcess::~RobotProcess()
-{
-    if (m_process)
-        TerminateProcess(m_process, 99);
-    Cleanup();
-}
-
-void RobotProcess::Cleanup()
-{
-    if (m_process) {
-        WaitForSingleObject(m_process, 5000);
-        CloseHandle(m_process);
-        m_process = NULL;
-    }
-    if (!m_outFile.empty())
-        DeleteFileA(m_outFile.c_str());
-    if (!m_errFile.empty())
-        DeleteFileA(m_errFile.c_str());
-    m_outFile.clear();
-    m_errFile.clear();
-}
-
-bool RobotProcess::Start(const std::string& robotPath, const std::vector<std::string>& steps,
-                         DWORD timeoutPerStepMs, std::string* error)
-{
-    m_outFile = TempFileName();
-    m_errFile = TempFileName();
-    if (m_outFile.empty() || m_errFile.empty()) {
-        *error = "no temporary file names, error " + std::to_string(GetLastError());
-        return false;
-    }
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
-    HANDLE errorFile = CreateFileA(m_errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (errorFile == INVALID_HANDLE_VALUE) {
-        *error = "cannot open " + m_errFile + ", error " + std::to_string(GetLastError());
-        return false;
-    }
-    std::string commandLine = QuoteArgument(robotPath) + " --timeout " +
-                              std::to_string(timeoutPerStepMs) + " --out " +
-                              QuoteArgument(m_outFile);
-    for (const std::string& step : steps)
-        commandLine += " " + QuoteArgument(step);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = errorFile;
-    startup.hStdError = errorFile;
-    PROCESS_INFORMATION started = {};
-    BOOL ok = CreateProcessA(NULL, &commandLine[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup,
-                             &started);
-    DWORD lastError = GetLastError();
-    CloseHandle(errorFile);
-    if (!ok) {
-        *error = "cannot start " + robotPath + ", error " + std::to_string(lastError);
-        return false;
-    }
-    CloseHandle(started.hThread);
-    m_process = started.hProcess;
-    return true;
-}
-
-bool RobotProcess::Finish(DWORD waitMs)
-{
-    if (!m_process)
-        return false;
-    bool ended = WaitForSingleObject(m_process, waitMs) == WAIT_OBJECT_0;
-    if (!ended)
-        TerminateProcess(m_process, 99);
-    WaitForSingleObject(m_process, 5000);
-    GetExitCodeProcess(m_process, &exitCode);
-    seen = ReadLines(m_outFile);
-    std::vector<std::string> errors = ReadLines(m_errFile);
-    errorOutput.clear();
-    for (const std::string& line : errors)
-        errorOutput += line;
-    Cleanup();
-    return ended;
 }

@@ -8,7 +8,7 @@
 // dialog windows captioned "Setup", found from this or another process.
 //
 // Steps, run in order, each bounded by timeoutPerStepMs:
-//   "yes", "no", "ok", "cancel"  wait for the next message box, record "box: <text>",
+//   "yes", "no", "ok", "cancel"  wait for the next message box, record it (BoxRecord),
 //                                press that button (fails if the box lacks it) and
 //                                wait until the box is gone
 //   "dismiss"                    the same with Cancel, else No, else OK: for a box
@@ -34,6 +34,10 @@
 bool RunRobot(const std::vector<std::string>& steps, DWORD timeoutPerStepMs,
               std::vector<std::string>* seen, std::string* error);
 
+// The robot's record of a message box: "box: " and its text on one line, whichever
+// process ran the robot.
+std::string BoxRecord(const std::string& text);
+
 // The dialog windows captioned "Setup" that are visible now, the browser among them.
 struct SetupWindows {
     HWND browser = NULL;
@@ -48,30 +52,3 @@ std::string MessageBoxText(HWND box);
 
 // Writes a text on one line: a line feed becomes the two characters \n.
 std::string EscapeLineFeeds(const std::string& text);
-
-// Runs robot.exe as a child process with the given steps and collects what it saw.
-// Start returns at once; Finish waits for the robot to end (bounded). The robot is
-// killed when the object goes while it still runs.
-class RobotProcess {
-public:
-    RobotProcess() = default;
-    ~RobotProcess();
-    RobotProcess(const RobotProcess&) = delete;
-    RobotProcess& operator=(const RobotProcess&) = delete;
-
-    bool Start(const std::string& robotPath, const std::vector<std::string>& steps,
-               DWORD timeoutPerStepMs, std::string* error);
-    // False when the robot had not ended within waitMs (it is killed then).
-    bool Finish(DWORD waitMs);
-    HANDLE Handle() const { return m_process; }
-
-    DWORD exitCode = 0;
-    std::vector<std::string> seen;  // the records, with \n escaped as the robot wrote them
-    std::string errorOutput;        // the robot's error line, if any
-
-private:
-    void Cleanup();
-    HANDLE m_process = NULL;
-    std::string m_outFile;
-    std::string m_errFile;
-};
