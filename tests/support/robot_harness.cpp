@@ -214,11 +214,11 @@ void DismissLeftWindows(std::vector<std::string>* dismissed)
         dismissed->push_back("browser, cancelled");
 }
 
-// Runs the robot with the steps while body runs on this thread. A watchdog, when
-// asked, closes the windows of foreignOf (0: none) that are not the program's own,
-// and once the robot has ended, what it left of the program's own.
-AnsweredRun Answer(const std::vector<std::string>& steps, DWORD stepTimeoutMs, bool watchdog,
-                   DWORD foreignOf, const std::function<void(const RobotProcess&, AnsweredRun*)>& body)
+// Runs robot.exe with the steps while body runs on this thread, and a watchdog that
+// closes the windows of foreignOf (0: none) that are not the program's own and, once
+// the robot has ended, what it left of the program's own.
+AnsweredRun AnswerWatched(const std::vector<std::string>& steps, DWORD stepTimeoutMs, DWORD foreignOf,
+                          const std::function<void(const RobotProcess&, AnsweredRun*)>& body)
 {
     AnsweredRun run;
     RobotProcess robot;
@@ -227,7 +227,7 @@ AnsweredRun Answer(const std::vector<std::string>& steps, DWORD stepTimeoutMs, b
     std::atomic<bool> bodyReturned(false);
     std::vector<std::string> dismissed;
     std::thread watch([&] {
-        while (watchdog && !bodyReturned) {
+        while (!bodyReturned) {
             if (foreignOf)
                 DismissForeignWindows(foreignOf, &dismissed);
             if (robot.Ended())
@@ -270,8 +270,8 @@ AnsweredRun AnswerProgram(ChildProcess& program, const std::vector<std::string>&
         return run;
     }
     const DWORD robotBudgetMs = how.stepTimeoutMs * (DWORD)(steps.size() + 1);
-    return Answer(steps, how.stepTimeoutMs, how.watchdog, GetProcessId(program.Handle()),
-                  [&](const RobotProcess& robot, AnsweredRun* run) {
+    return AnswerWatched(steps, how.stepTimeoutMs, GetProcessId(program.Handle()),
+                         [&](const RobotProcess& robot, AnsweredRun* run) {
         WaitUntil([&] { return robot.Ended(); }, robotBudgetMs);
         run->exitCode = program.WaitForExit(how.stepTimeoutMs);
     });
@@ -281,8 +281,8 @@ AnsweredRun CallAnswered(const std::vector<std::string>& steps, DWORD stepTimeou
                          const std::function<int()>& call)
 {
     // A call that waits on a window nobody closes would never return: always watched.
-    return Answer(steps, stepTimeoutMs, true, 0,
-                  [&](const RobotProcess&, AnsweredRun* run) { run->result = call(); });
+    return AnswerWatched(steps, stepTimeoutMs, 0,
+                         [&](const RobotProcess&, AnsweredRun* run) { run->result = call(); });
 }
 
 AnsweredRun RunPackage(const std::vector<std::string>& steps, const std::string& commandLine,
