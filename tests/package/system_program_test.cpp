@@ -131,9 +131,7 @@ TEST_F(SystemProgram, ReturnsWhileTheStartedProgramStillWorks)
     EXPECT_EQ(std::string::npos, runsOnReturn.find("done"))
         << "expected the call to return while the program still works, it returned after: " << runsOnReturn;
     // Its end, so that the planted copy can be removed.
-    for (DWORD waited = 0; waited < kSlowMs + kRunMs && PlantedRuns(InSystem()).find("done") == std::string::npos;
-         waited += 100)
-        Sleep(100);
+    WaitUntil([&] { return PlantedRuns(InSystem()).find("done") != std::string::npos; }, kSlowMs + kRunMs);
     EXPECT_EQ("\"" + InSystem() + "\" /o done", PlantedRuns(InSystem()));
 }
 
