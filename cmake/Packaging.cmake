@@ -8,6 +8,10 @@ set(VELMORA_SHORTCUTS "" CACHE STRING
     "With VELMORA_PAYLOAD_DIR: the Start-menu items, TITLE=FILE;TITLE=FILE...")
 set(VELMORA_SETTINGS_KEY "" CACHE STRING
     "With VELMORA_PAYLOAD_DIR: the key below HKEY_CURRENT_USER that uninstall removes (none if empty)")
+set(VELMORA_VERSION "" CACHE STRING
+    "With VELMORA_PAYLOAD_DIR: the release's version, the entry's DisplayVersion (none if empty)")
+set(VELMORA_PUBLISHER "" CACHE STRING
+    "With VELMORA_PAYLOAD_DIR: the entry's Publisher (none if empty)")
 
 set(VELMORA_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(VELMORA_IMAGE_PADDED ${VELMORA_PACKAGE_DIR}/uninst.exe)
@@ -28,13 +32,17 @@ if(VELMORA_PAYLOAD_DIR)
     set(displayName ${VELMORA_DISPLAY_NAME})
     set(shortcuts ${VELMORA_SHORTCUTS})
     set(settingsKey ${VELMORA_SETTINGS_KEY})
+    set(version ${VELMORA_VERSION})
+    set(publisher ${VELMORA_PUBLISHER})
 else()
     # The sample application: its files, name, Start-menu items and settings key.
     set(sampleFiles
         $<TARGET_FILE:velmora_app>
         ${CMAKE_SOURCE_DIR}/app/readme.txt
         ${CMAKE_SOURCE_DIR}/app/license.txt)
-    set(displayName "Karvenko's Velmora for Win32 1.0")
+    set(displayName "Karvenko's Velmora for Win32 ${PROJECT_VERSION}")
+    set(version ${PROJECT_VERSION})
+    set(publisher "Karvenko")
     set(shortcuts "Velmora=velmora.exe" "Velmora Readme=readme.txt")
     set(settingsKey "Software\\Karvenko\\Velmora")
 
@@ -56,6 +64,12 @@ foreach(shortcut IN LISTS shortcuts)
 endforeach()
 if(settingsKey)
     list(APPEND releaseOptions --settings-key ${settingsKey})
+endif()
+if(version)
+    list(APPEND releaseOptions --version ${version})
+endif()
+if(publisher)
+    list(APPEND releaseOptions --publisher ${publisher})
 endif()
 
 add_custom_command(OUTPUT ${VELMORA_PACKAGE_FILE} ${VELMORA_IMAGE_PADDED} ${VELMORA_INF_FILE} ${VELMORA_CABINET_FILE}

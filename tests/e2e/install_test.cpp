@@ -53,6 +53,27 @@ static std::string SystemList()
     return ReadWholeFile(output / "list.txt");
 }
 
+// What deployment tools read from the entry of an installation into folder (the
+// folder as the program binds it): the commands for a person and for no one, the
+// version and publisher, the folder, an icon that exists, the size and the flags.
+static void ExpectFullEntry(const std::string& folder)
+{
+    EXPECT_EQ(RegisteredUninstaller(folder) + " /S",
+              RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"));
+    EXPECT_EQ("1.0", RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayVersion"));
+    EXPECT_EQ("Karvenko", RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "Publisher"));
+    EXPECT_EQ(folder, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallLocation"));
+    const std::string icon = RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayIcon");
+    EXPECT_EQ(folder + "\\velmora.exe", icon);
+    EXPECT_TRUE(FileExists(icon)) << icon;
+    long long bytes = 0;
+    for (const std::string& name : InstalledFileNames())
+        bytes += ReadWholeFile(folder + "\\" + name).size();
+    EXPECT_EQ((bytes + 1023) / 1024, RegistryDword(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "EstimatedSize"));
+    EXPECT_EQ(1, RegistryDword(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoModify"));
+    EXPECT_EQ(1, RegistryDword(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoRepair"));
+}
+
 class LifeCycle : public InstalledPackageTest {};
 
 TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
@@ -75,6 +96,7 @@ TEST_F(LifeCycle, FreshInstallIntoTheProposedFolder)
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     EXPECT_EQ("Karvenko's Velmora for Win32 1.0",
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"));
+    ExpectFullEntry(ShortPath(destination));
     EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora"), 10000))
         << StartMenuShortcut("Velmora") << " was not made";
     EXPECT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora Readme"), 10000));

@@ -15,8 +15,8 @@ from package_inf import InfTooLong, Release, encode, package_inf, sections  # no
 
 GOOD_IMAGE = b"MZ" + bytes(range(256)) * 40
 GOOD_FILES = {"velmora.exe": b"MZ program", "readme.txt": b"read me\r\n"}
-GOOD_OPTIONS = {"--display-name": "Velmora 1.0", "--shortcut": ["Velmora=velmora.exe"],
-                "--settings-key": "Software\\Karvenko\\Velmora"}
+GOOD_OPTIONS = {"--display-name": "Velmora 1.0", "--version": "1.0", "--publisher": "Karvenko",
+                "--shortcut": ["Velmora=velmora.exe"], "--settings-key": "Software\\Karvenko\\Velmora"}
 
 
 def names_of_length(length, count):
@@ -120,6 +120,11 @@ REFUSALS = [
      ["--display-name", "non-ASCII character '\u00fc'", "code page"]),
     ("display name too long", GOOD_FILES, GOOD_IMAGE, with_options(display_name="V" * 256),
      ["256 characters, over the 255"]),
+    ("non-ASCII version", GOOD_FILES, GOOD_IMAGE, with_options(version="1.0\u00df"),
+     ["--version", "non-ASCII character"]),
+    ("empty publisher", GOOD_FILES, GOOD_IMAGE, with_options(publisher=""), ["--publisher ''", "is empty"]),
+    ("publisher too long", GOOD_FILES, GOOD_IMAGE, with_options(publisher="K" * 256),
+     ["--publisher", "256 characters, over the 255"]),
     ("device name CONIN$", with_files(**{"CONIN$": b"x"}), GOOD_IMAGE, GOOD_OPTIONS, ["device name CONIN$"]),
     ("device name conout$ with an extension", with_files(**{"conout$.txt": b"x"}), GOOD_IMAGE, GOOD_OPTIONS,
      ["'conout$.txt'", "device name CONOUT$"]),
@@ -296,7 +301,65 @@ def release_of_inf_length(length):
     return release._replace(settings_key="S\\" + "K" * (1 + grow))
 
 
+def entry_values(inf):
+    """The entry's values as the INF's AddReg lines write them: name -> (flags, value)."""
+    lines = inf.decode("ascii").split("\r\n")
+    section = lines[lines.index("[Velmor32.AddRegEntries]") + 1:]
+    entry = {}
+    for line in section[:section.index("")]:
+        root, key, name, flags, value = line.split(",", 4)
+        entry[name.strip('"')] = (flags, value)
+    return entry
+
+
 class Inf(unittest.TestCase):
+    def test_the_entry_holds_what_deployment_tools_read(self):
+        with ReleaseFolder(with_files(**{"big.dat": b"x" * 5000})) as release:
+            run = release.run()
+            self.assertEqual(0, run.returncode, run.stderr)
+            inf = release.read("pieces", "install.inf")
+        entry = entry_values(inf)
+        kilobytes = -(-(IMAGE_SIZE + INF_SIZE + 5000 + len(b"MZ program") + len(b"read me\r\n")) // 1024)
+        self.assertEqual({
+            "DisplayName": ("", '"Velmora 1.0"'),
+            "UninstallString": ("", '"""%32769%\\uninst.exe"""'),
+            "QuietUninstallString": ("", '"""%32769%\\uninst.exe"" /S"'),
+            "DisplayVersion": ("", '"1.0"'),
+            "Publisher": ("", '"Karvenko"'),
+            "InstallLocation": ("", '"%32769%"'),
+            "DisplayIcon": ("", '"%32769%\\velmora.exe"'),
+            "EstimatedSize": ("0x10001", str(kilobytes)),
+            "NoModify": ("0x10001", "1"),
+            "NoRepair": ("0x10001", "1"),
+        }, entry)
+        self.assertIn(b'\r\n[Strings]\r\nEntry="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmor32"\r\n',
+                      inf)
+
+    def test_the_icon_is_a_file_of_the_installation(self):
+        cases = [
+            ("the first program of the Start menu", [("Read", "readme.txt"), ("V", "v.exe"), ("W", "w.exe")],
+             "v.exe"),
+            ("the uninstaller where the menu has no program", [("Read", "readme.txt")], "uninst.exe"),
+            ("the uninstaller without a menu", [], "uninst.exe"),
+        ]
+        for case, shortcuts, icon in cases:
+            with self.subTest(case):
+                names = sorted({name for _, name in shortcuts} | {"readme.txt"})
+                entry = entry_values(package_inf(Release(names, "Velmora", shortcuts, None)))
+                self.assertEqual(("", f'"%32769%\\{icon}"'), entry["DisplayIcon"])
+
+    def test_without_version_and_publisher_the_entry_names_neither(self):
+        entry = entry_values(package_inf(Release(["a.txt"], "Velmora", [], None)))
+        self.assertNotIn("DisplayVersion", entry)
+        self.assertNotIn("Publisher", entry)
+
+    def test_twenty_five_names_of_twelve_characters_fit_beside_the_sample(self):
+        names = ["velmora.exe", "readme.txt", "license.txt"] + [f"file{i:04d}.txt" for i in range(25)]
+        release = Release(names, "Karvenko's Velmora for Win32 1.0",
+                          [("Velmora", "velmora.exe"), ("Velmora Readme", "readme.txt")],
+                          "Software\\Karvenko\\Velmora", "1.0", "Karvenko", 99999)
+        self.assertEqual(INF_SIZE, len(package_inf(release)))
+
     def test_every_room_left_is_filled_to_the_exact_length(self):
         for room in range(0, 7):
             with self.subTest(room=room):

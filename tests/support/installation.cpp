@@ -37,6 +37,15 @@ std::string RegistryString(HKEY root, const char* key, const char* value)
     return data;
 }
 
+long long RegistryDword(HKEY root, const char* key, const char* value)
+{
+    DWORD data;
+    DWORD size = sizeof data;
+    if (RegGetValueA(root, key, value, RRF_RT_REG_DWORD, NULL, &data, &size) != ERROR_SUCCESS)
+        return -1;
+    return data;
+}
+
 bool RegistryKeyExists(HKEY root, const char* key)
 {
     HKEY opened;

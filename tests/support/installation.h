@@ -22,6 +22,8 @@ std::string RegisteredUninstaller(const std::string& folder);
 
 // A registry string value, or "<missing>" when it cannot be read.
 std::string RegistryString(HKEY root, const char* key, const char* value);
+// A REG_DWORD value, or -1 when there is none of that type.
+long long RegistryDword(HKEY root, const char* key, const char* value);
 bool RegistryKeyExists(HKEY root, const char* key);
 // Removes what an installation writes to the registry and setup.ini.
 void ForgetInstallation();

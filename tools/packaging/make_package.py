@@ -8,8 +8,8 @@ any release that the package cannot carry.
 
 example:
   make_package.py --image setup.exe --payload release/ --output VelmoraSetup.exe \\
-      --display-name "Karvenko's Velmora 1.0" --shortcut "Velmora=velmora.exe" \\
-      --settings-key "Software\\Karvenko\\Velmora"
+      --display-name "Karvenko's Velmora 1.0" --version 1.0 --publisher Karvenko \\
+      --shortcut "Velmora=velmora.exe" --settings-key "Software\\Karvenko\\Velmora"
 """
 import argparse
 import os
@@ -68,7 +68,7 @@ def shortcut_problems(shortcuts, names):
         yield f"--shortcut: titles {first!r} and {second!r} make one Start-menu item; give each its own title"
 
 
-def release_problems(payload, names, display_name, shortcuts, settings_key):
+def release_problems(payload, names, display_name, shortcuts, settings_key, version=None, publisher=None):
     """Every reason why this release cannot become a package, in the order of the
     command line; empty when it can. Pure: names are the payload's file names."""
     if not names:
@@ -79,9 +79,10 @@ def release_problems(payload, names, display_name, shortcuts, settings_key):
             yield f"--payload {payload}: the file name {name!r} {problem}"
     for first, second in duplicate_names(names):
         yield f"--payload {payload}: {first!r} and {second!r} are one name to Windows, which ignores case"
-    problem = display_name_problem(display_name)
-    if problem:
-        yield f"--display-name {display_name!r}: {problem}"
+    for option, text in (("--display-name", display_name), ("--version", version), ("--publisher", publisher)):
+        problem = text is not None and display_name_problem(text)
+        if problem:
+            yield f"{option} {text!r}: {problem}"
     yield from shortcut_problems(shortcuts, names)
     if settings_key is not None:
         problem = settings_key_problem(settings_key)
@@ -111,6 +112,13 @@ def payload_names(payload):
     return [entry.name for entry in entries]
 
 
+def installed_kilobytes(payload, names):
+    """What the installation takes on disk, its uninstaller and INF included, in
+    kilobytes rounded up: the entry's EstimatedSize."""
+    size = IMAGE_SIZE + INF_SIZE + sum(os.path.getsize(os.path.join(payload, name)) for name in names)
+    return -(-size // 1024)
+
+
 def output_problem(args):
     """An output inside the payload folder would replace one of the release's files
     (its own velmora.exe, say), or be packaged by the next run."""
@@ -134,11 +142,13 @@ def build(args):
         raise Refusal(f"--image {args.image}: {problem}")
     names = payload_names(args.payload)
     shortcuts = [parse_shortcut(text) for text in args.shortcut]
-    problems = list(release_problems(args.payload, names, args.display_name, shortcuts, args.settings_key))
+    problems = list(release_problems(args.payload, names, args.display_name, shortcuts, args.settings_key,
+                                     args.version, args.publisher))
     if problems:
         more = f" (and {len(problems) - 1} more)" if len(problems) > 1 else ""
         raise Refusal(problems[0] + more)
-    release = Release(list_order(names, shortcuts), args.display_name, shortcuts, args.settings_key)
+    release = Release(list_order(names, shortcuts), args.display_name, shortcuts, args.settings_key,
+                      args.version, args.publisher, installed_kilobytes(args.payload, names))
     try:
         inf = package_inf(release)
     except InfTooLong as error:
@@ -198,6 +208,9 @@ def parse_arguments(argv):
     parser.add_argument("--output", required=True, metavar="FILE", help="the package file to write")
     parser.add_argument("--display-name", required=True, metavar="TEXT",
                         help="the name in the list of installed programs and on the source disk")
+    parser.add_argument("--version", metavar="TEXT",
+                        help="the entry's DisplayVersion, by which deployment tools tell an upgrade")
+    parser.add_argument("--publisher", metavar="TEXT", help="the entry's Publisher")
     parser.add_argument("--shortcut", action="append", default=[], metavar="TITLE=FILE",
                         help="a Start-menu item for FILE of DIR, in order; may be given again")
     parser.add_argument("--settings-key", metavar="KEY",

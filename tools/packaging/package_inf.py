@@ -15,8 +15,16 @@ DESTINATION = f"%{DESTINATION_DIRID}%"
 INF_SPECIAL = ';,="%'
 
 # files: the payload's names in list order; shortcuts: (title, file) pairs in menu
-# order; settings_key: the key below HKEY_CURRENT_USER that removal deletes, or None.
-Release = namedtuple("Release", "files display_name shortcuts settings_key")
+# order; settings_key: the key below HKEY_CURRENT_USER that removal deletes, or None;
+# version and publisher: the entry's DisplayVersion and Publisher, or None for none;
+# size_kb: what the installation takes on disk, for the entry's EstimatedSize.
+Release = namedtuple("Release", "files display_name shortcuts settings_key version publisher size_kb",
+                     defaults=(None, None, 0))
+
+# The entry's key, written once in [Strings]: every line of the entry names it, and
+# the INF has room for few such lines at its full length.
+ENTRY_KEY = "%Entry%"
+REG_DWORD = "0x10001"
 
 
 class InfTooLong(ValueError):
@@ -54,12 +62,42 @@ def menu_removal(title):
     return f'"""{escaped(title)}"""'
 
 
+def icon_file(release):
+    """The entry's icon: the first Start-menu item's program, else the uninstaller,
+    which carries the setup icon; either is in place while the entry is."""
+    programs = [name for _, name in release.shortcuts if name.lower().endswith(".exe")]
+    return programs[0] if programs else UNINSTALLER_FILE_NAME
+
+
+def entry_lines(release):
+    """The values of the entry in the list of installed programs that deployment
+    tools read: the quoted uninstaller for a person and with /S for no one, the
+    version and publisher they match upgrades by, the folder, icon and size."""
+    uninstaller = f"{DESTINATION}\\{UNINSTALLER_FILE_NAME}"
+    values = [
+        ("DisplayName", "", quoted(release.display_name)),
+        # Quoted: the list of installed programs runs the value as a command line, and
+        # a folder with blanks and no short form would otherwise start a program named
+        # after its first word ("C:\My Apps\..." starts C:\My.exe).
+        (UNINSTALL_STRING_VALUE, "", f'"""{uninstaller}"""'),
+        ("QuietUninstallString", "", f'"""{uninstaller}"" /S"'),
+        ("DisplayVersion", "", release.version and quoted(release.version)),
+        ("Publisher", "", release.publisher and quoted(release.publisher)),
+        ("InstallLocation", "", f'"{DESTINATION}"'),
+        ("DisplayIcon", "", f'"{DESTINATION}\\{escaped(icon_file(release))}"'),
+        ("EstimatedSize", REG_DWORD, str(release.size_kb)),
+        ("NoModify", REG_DWORD, "1"),
+        ("NoRepair", REG_DWORD, "1"),
+    ]
+    return [f'HKLM,{ENTRY_KEY},"{name}",{flags},{value}' for name, flags, value in values if value]
+
+
 def sections(release):
     """The INF's lines, without line ends; an empty string is an empty line."""
     names = [field(name) for name in release.files]
     # A group without items would be made empty and never removed.
     group = [GROUP_LINE] if release.shortcuts else []
-    del_reg = ["HKLM," + UNINSTALL_KEY]
+    del_reg = ["HKLM," + ENTRY_KEY]
     if release.settings_key is not None:
         del_reg.append("HKCU," + field(release.settings_key))
     section = INSTALLATION_NAME + "."
@@ -96,11 +134,7 @@ def sections(release):
         f"{section}CopyFiles={DESTINATION_DIRID},",
         "",
         f"[{section}AddRegEntries]",
-        f'HKLM,{UNINSTALL_KEY},"DisplayName",,{quoted(release.display_name)}',
-        # Quoted: the list of installed programs runs the value as a command line, and
-        # a folder with blanks and no short form would otherwise start a program named
-        # after its first word ("C:\My Apps\..." starts C:\My.exe).
-        f'HKLM,{UNINSTALL_KEY},"{UNINSTALL_STRING_VALUE}",,"""{DESTINATION}\\{UNINSTALLER_FILE_NAME}"""',
+        *entry_lines(release),
         "",
         f"[{section}DelRegEntries]",
         *del_reg,
@@ -112,6 +146,9 @@ def sections(release):
         f"[{section}Links.Remove]",
         *group,
         *[f"setup.ini, group42,,{menu_removal(title)}" for title, _ in release.shortcuts],
+        "",
+        "[Strings]",
+        f'{ENTRY_KEY.strip("%")}="{UNINSTALL_KEY}"',
     ]
 
 
