@@ -2,6 +2,7 @@
 
 #include "driver/propose.h"
 #include "folderdialog/folder_dialog.h"
+#include "folderdialog/validate.h"
 #include "package/inf_runner.h"
 #include "package/installed_names.h"
 #include "package/layout.h"
@@ -12,11 +13,13 @@
 #include "resources/resource.h"
 
 // Turns the accepted folder into the destination: its short form where it has one
-// that fits, else the text as accepted.
-static void TakeDestination(const char* accepted, char* destination)
+// with room for every installed name, else the text as accepted, which validation
+// measured. A short form can be the longer one: Wine gives "a b" the short name
+// "A_B~~GOE".
+static void TakeDestination(const char* accepted, int longestFileName, char* destination)
 {
     DWORD length = GetShortPathNameA(accepted, destination, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    if (length == 0 || length >= MAX_PATH || !HasRoomForFiles(destination, longestFileName))
         lstrcpyA(destination, accepted);
 }
 
@@ -73,6 +76,6 @@ void RunInstall(HINSTANCE instance, const char* packagePath)
     dialog.m_longestFileName = LongestInstalledName(packagePath);
     if (dialog.DoModal() != 1)
         return;
-    TakeDestination(dialog.GetPath(), folder);
+    TakeDestination(dialog.GetPath(), dialog.m_longestFileName, folder);
     InstallFromPackage(packagePath, folder);
 }

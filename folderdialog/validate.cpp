@@ -89,9 +89,7 @@ int CheckPath(const char* path, int checkOnly)
     }
 }
 
-// The installed files' paths, the folder, a backslash and a name, must fit a path:
-// a longer one would be cut or crash the Setup API's extraction.
-static int HasRoomForFiles(const char* path, int longestFileName)
+int HasRoomForFiles(const char* path, int longestFileName)
 {
     return longestFileName == 0 || lstrlenA(path) + 1 + longestFileName < MAX_PATH;
 }

@@ -18,6 +18,12 @@ int IsValidPathComponent(const char* name);
 // before that stay. The caller's string is never changed.
 int CheckPath(const char* path, int checkOnly);
 
+// Whether every installed file's path, folder, a backslash and a name of at most
+// longestFileName characters (0: not known), fits a path: a longer one would be cut,
+// or crash the Setup API's extraction. The rule holds for the very text that the
+// install binds, whichever form of the folder that is.
+int HasRoomForFiles(const char* folder, int longestFileName);
+
 // The dialogue for a typed destination: accepts an existing folder at once, offers to
 // create a missing one, and explains every refusal in a message box. A file of that
 // name is refused as a folder that cannot be made (PATH_NOT_CREATED), and so is a
