@@ -26,24 +26,28 @@ static void TakeDestination(const char* accepted, int longestFileName, char* des
 // Splits the package into a fresh working folder and runs "DefaultInstall" from
 // there into destination. Every way out removes the working folder; a failure is
 // reported while its files still exist.
-static void InstallFromPackage(const char* packagePath, const char* destination)
+static Outcome InstallFromPackage(const char* packagePath, const char* destination,
+                                  int answerQuestions, Reporter* reporter)
 {
     char workFolder[MAX_PATH];
     WorkFilePaths files;
-    CreateWorkFolder(workFolder);
+    if (!CreateWorkFolder(workFolder))
+        ReportLine(reporter, "create a working folder: error %u", (unsigned)GetLastError());
     FormWorkFilePaths(workFolder, &files);
+    Outcome outcome = OUTCOME_INSTALLED;
     if (!SplitPackage(packagePath, files.cabinet, files.uninstaller, files.inf)) {
-        ShowMessage(IDS_COPY_FAILED, STYLE_WARNING);
-        RemoveWorkFolder(workFolder);
-        return;
+        ReportLine(reporter, "split %s into %s: error %u", packagePath, workFolder,
+                   (unsigned)GetLastError());
+        outcome = OUTCOME_SPLIT_FAILED;
+    } else {
+        InfRunOptions options = {PACKAGE_INSTALL_FLAGS, answerQuestions, &reporter->log, 0};
+        if (!RunInfSectionWith(workFolder, destination, INSTALL_SECTION, &options))
+            outcome = OUTCOME_INSTALL_FAILED;
     }
-    if (!RunInfSection(workFolder, destination, INSTALL_SECTION)) {
-        ShowMessage(IDS_INSTALL_FAILED, STYLE_WARNING);
-        RemoveWorkFolder(workFolder);
-        return;
-    }
+    if (outcome != OUTCOME_INSTALLED)
+        ReportOutcome(reporter, outcome);
     RemoveWorkFolder(workFolder);
-    ShowMessage(IDS_INSTALL_DONE, STYLE_PLAIN);
+    return outcome;
 }
 
 // A temporary folder that the ANSI call names but no narrow name reaches can never
@@ -57,17 +61,10 @@ static int TemporaryFolderUnspellable()
            && GetSpellableTempPath(tempFolder, sizeof tempFolder) == 0;
 }
 
-void RunInstall(HINSTANCE instance, const char* packagePath)
+// The person chooses the folder in the browser; 0 when they cancel.
+static int AskForDestination(HINSTANCE instance, const char* packagePath, char* folder)
 {
-    if (ShowMessage(IDS_CONFIRM_INSTALL, STYLE_QUESTION) == IDNO)
-        return;
-    if (TemporaryFolderUnspellable()) {
-        ShowMessage(IDS_COPY_FAILED, STYLE_WARNING);
-        return;
-    }
-    char folder[MAX_PATH];
     ProposeDestination(folder);
-
     char prompt[MAX_PATH];
     LoadStringA(instance, IDS_SELECT_FOLDER, prompt, sizeof prompt);
     // The shell's folder browser expects COM on the calling thread.
@@ -75,7 +72,53 @@ void RunInstall(HINSTANCE instance, const char* packagePath)
     FolderDialog dialog("Setup", prompt, folder);
     dialog.m_longestFileName = LongestInstalledName(packagePath);
     if (dialog.DoModal() != 1)
-        return;
+        return 0;
     TakeDestination(dialog.GetPath(), dialog.m_longestFileName, folder);
-    InstallFromPackage(packagePath, folder);
+    return 1;
+}
+
+// Without a person: the folder given, else the one proposed, checked by the
+// browser's rules and made without a question; 0 when refused or not made.
+static int PrepareGivenDestination(const CommandLine* commandLine, const char* packagePath,
+                                   char* folder, Reporter* reporter)
+{
+    char given[MAX_PATH];
+    if (commandLine->folderGiven)
+        lstrcpyA(given, commandLine->folder);
+    else
+        ProposeDestination(given);
+    int longestFileName = LongestInstalledName(packagePath);
+    int code = PrepareDestination(given, longestFileName);
+    if (code == PATH_MALFORMED) {
+        ReportLine(reporter, "folder %s: refused", given);
+        return 0;
+    }
+    if (code != PATH_OK) {
+        ReportLine(reporter, "create folder %s: error %u", given, (unsigned)GetLastError());
+        return 0;
+    }
+    TakeDestination(given, longestFileName, folder);
+    return 1;
+}
+
+Outcome RunInstall(HINSTANCE instance, const char* packagePath, const CommandLine* commandLine,
+                   Reporter* reporter)
+{
+    ReportLine(reporter, "package: %s", packagePath);
+    int personPresent = reporter->personPresent;
+    if (personPresent && ShowMessage(IDS_CONFIRM_INSTALL, STYLE_QUESTION) == IDNO)
+        return OUTCOME_CANCELLED;
+    if (TemporaryFolderUnspellable()) {
+        ReportLine(reporter, "the temporary folder has no name in the ANSI code page");
+        return OUTCOME_SPLIT_FAILED;
+    }
+    char folder[MAX_PATH];
+    if (personPresent) {
+        if (!AskForDestination(instance, packagePath, folder))
+            return OUTCOME_CANCELLED;
+    } else if (!PrepareGivenDestination(commandLine, packagePath, folder, reporter)) {
+        return OUTCOME_FOLDER_REFUSED;
+    }
+    ReportLine(reporter, "folder: %s", folder);
+    return InstallFromPackage(packagePath, folder, !personPresent, reporter);
 }

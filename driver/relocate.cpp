@@ -1,5 +1,6 @@
 #include "driver/relocate.h"
 
+#include "driver/removal_report.h"
 #include "driver/second_stage.h"
 #include "package/paths.h"
 #include "package/spellable_path.h"
@@ -35,29 +36,61 @@ static int MakeTemporaryCopy(char* ownPath, char* copyPath)
     return 1;
 }
 
-void RelocateUninstaller()
+// Starts the copy with the line formed, its standard output the pipe's writing end.
+static int StartSecondStage(char* commandLine, HANDLE reportWriter, PROCESS_INFORMATION* started)
+{
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = reportWriter;
+    return CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup, started);
+}
+
+Outcome RelocateUninstaller(Reporter* reporter)
 {
     char ownPath[MAX_PATH];
     char copyPath[MAX_PATH];
-    if (!MakeTemporaryCopy(ownPath, copyPath))
-        return;
+    if (!MakeTemporaryCopy(ownPath, copyPath)) {
+        ReportLine(reporter, "copy the uninstaller to the temporary folder: error %u",
+                   (unsigned)GetLastError());
+        return OUTCOME_REMOVAL_FAILED;
+    }
+    ReportLine(reporter, "package: %s", ownPath);
     // The system deletes the copy once this, its only handle, and the copy's own
     // image are gone; without security attributes the handle is not inherited.
     HANDLE deleteOnClose = CreateFileA(copyPath, 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                        FILE_FLAG_DELETE_ON_CLOSE, NULL);
     HANDLE ownProcess = OpenProcess(UNINSTALLER_HANDLE_ACCESS, TRUE, GetCurrentProcessId());
+    // Only the copy's end of the pipe is inherited: this process must see the pipe
+    // end when the copy has ended without a result.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    HANDLE reportReader = NULL;
+    HANDLE reportWriter = NULL;
+    if (!CreatePipe(&reportReader, &reportWriter, &inherited, 0))
+        reportReader = reportWriter = NULL;
+    SetHandleInformation(reportReader, HANDLE_FLAG_INHERIT, 0);
 
+    Outcome outcome = OUTCOME_REMOVAL_FAILED;
     char commandLine[SECOND_STAGE_COMMAND_LINE_SIZE];
-    STARTUPINFOA startup;
     PROCESS_INFORMATION started;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    if (FormatSecondStageCommandLine(commandLine, sizeof commandLine, copyPath, ownProcess,
-                                     ownPath)
-        && CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup,
-                          &started))
-        WaitForSingleObject(started.hProcess, 1000);
-
+    if (reportReader
+        && FormatSecondStageCommandLine(commandLine, sizeof commandLine, copyPath, ownProcess,
+                                        ownPath)
+        && StartSecondStage(commandLine, reportWriter, &started)) {
+        CloseHandle(reportWriter);
+        reportWriter = NULL;
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        outcome = ReadRemovalReport(reportReader, reporter);
+    } else {
+        ReportLine(reporter, "start %s: error %u", copyPath, (unsigned)GetLastError());
+    }
+    if (reportWriter)
+        CloseHandle(reportWriter);
+    if (reportReader)
+        CloseHandle(reportReader);
     CloseHandle(ownProcess);
     CloseHandle(deleteOnClose);
+    return outcome;
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include "driver/outcome.h"
+#include "driver/reporter.h"
+
 // Size of the temporary copy's command line, terminator included.
 #define SECOND_STAGE_COMMAND_LINE_SIZE 512
 
@@ -12,5 +15,7 @@ int FormatSecondStageCommandLine(char* commandLine, int size, const char* copyPa
                                  HANDLE uninstaller, const char* uninstallerPath);
 
 // Started as the installed uninst.exe: hands the removal to a temporary copy of
-// the program that waits for this process to end, then ends.
-void RelocateUninstaller();
+// the program and waits for its report. The copy removes all but this program's
+// own file and INF, tells how that went, and deletes those two once this process
+// has ended. Yields the removal's outcome; its log lines go to reporter.
+Outcome RelocateUninstaller(Reporter* reporter);

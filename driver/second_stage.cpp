@@ -1,10 +1,12 @@
 #include "driver/second_stage.h"
 
-#include "driver/command_line.h"
 #include "driver/propose.h"
+#include "driver/removal_report.h"
 #include "package/file_identity.h"
 #include "package/inf_runner.h"
 #include "package/layout.h"
+#include "package/paths.h"
+#include "package/restart_deletion.h"
 
 // -1 and -2 stand for the copy's own process and thread, which never end while it
 // waits; an event, or a value that names no handle, is no uninstaller either.
@@ -25,23 +27,57 @@ static UINT RemovalFlags(const char* uninstallFolder)
     return PACKAGE_INSTALL_FLAGS;
 }
 
-void RunSecondStage(int argumentCount, char** arguments)
+static Outcome OutcomeOfRemoval(int infRun)
 {
-    HANDLE uninstaller;
-    char uninstallFolder[MAX_PATH];
-    if (!ParseSecondStageArguments(argumentCount, arguments, &uninstaller, uninstallFolder,
-                                   sizeof uninstallFolder)
-        || !NamesAnotherProcess(uninstaller))
+    if (infRun == INF_RUN_DONE)
+        return OUTCOME_REMOVED;
+    if (infRun == INF_RUN_DONE_AT_RESTART)
+        return OUTCOME_REMOVED_AT_RESTART;
+    return OUTCOME_REMOVAL_FAILED;
+}
+
+// Deletes one of the uninstaller's two files, which the section kept; one that is
+// held or read-only goes at the restart as the section's own would.
+static void DeleteKeptFile(const char* folder, const char* name)
+{
+    char path[MAX_PATH];
+    if (!JoinPath(path, sizeof path, folder, name))
         return;
-    // The uninstaller must have ended before its own file is deleted.
-    WaitForSingleObject(uninstaller, INFINITE);
-    CloseHandle(uninstaller);
+    if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return;
+    if (DropReadOnly(path) && DeleteFileA(path))
+        return;
+    DeleteAtRestart(path);
+}
+
+DWORD RunSecondStage(const CommandLine* commandLine)
+{
+    if (!NamesAnotherProcess(commandLine->uninstaller))
+        return EXIT_UNKNOWN_FORM;
+    const char* folder = commandLine->uninstallFolder;
+    RunLog report;
+    UseRunLogHandle(&report, GetStdHandle(STD_OUTPUT_HANDLE));
+    WriteLogLine(&report, "folder: %s", folder);
     // One removal at a time: an uninstaller started twice must not have two copies
     // deleting the same files at once. The later one then finds no install.inf.
     HANDLE removal = CreateMutexA(NULL, FALSE, REMOVAL_MUTEX_NAME);
     WaitForSingleObject(removal, INFINITE);
-    RunInfSectionPart(uninstallFolder, uninstallFolder, UNINSTALL_SECTION,
-                      RemovalFlags(uninstallFolder));
+    // The uninstaller still runs from its file: that file and its INF stay until it
+    // has ended, which it does once it has the result.
+    InfRunOptions options = {RemovalFlags(folder), 1, &report, 1};
+    Outcome outcome = OutcomeOfRemoval(RunInfSectionWith(folder, folder, UNINSTALL_SECTION, &options));
+    DWORD exitCode = ReportOf(outcome).exitCode;
+    WriteRemovalResult(&report, exitCode);
+    CloseRunLog(&report);
+
+    WaitForSingleObject(commandLine->uninstaller, INFINITE);
+    CloseHandle(commandLine->uninstaller);
+    // A failed removal keeps them: the removal can be started again.
+    if (outcome != OUTCOME_REMOVAL_FAILED) {
+        DeleteKeptFile(folder, UNINSTALLER_FILE_NAME);
+        DeleteKeptFile(folder, INF_FILE_NAME);
+    }
     ReleaseMutex(removal);
     CloseHandle(removal);
+    return exitCode;
 }

@@ -30,3 +30,9 @@ int HasRoomForFiles(const char* folder, int longestFileName);
 // folder too long to take a file named longestFileName characters: the folder, a
 // backslash and that name must fit a path (PATH_MALFORMED).
 int ValidateDestination(const char* path, int longestFileName = 0);
+
+// The same rules where no person is there to ask: an existing folder is accepted,
+// a missing one is created level by level without a question. When a level cannot
+// be made, the levels this call made are removed again, so that a refused folder
+// leaves nothing behind. PATH_OK, PATH_MALFORMED or PATH_NOT_CREATED.
+int PrepareDestination(const char* path, int longestFileName);

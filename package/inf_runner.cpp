@@ -3,6 +3,7 @@
 #include "package/copied_files.h"
 #include "package/layout.h"
 #include "package/paths.h"
+#include "package/queue_answers.h"
 #include "package/queue_watch.h"
 #include "package/restart_deletion.h"
 #include "package/system_program.h"
@@ -15,16 +16,24 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
 {
     QueueWatch* watch = (QueueWatch*)context;
     const FILEPATHS_A* paths = (const FILEPATHS_A*)param1;
+    if (notification == SPFILENOTIFY_STARTDELETE && watch->keepsUninstaller
+        && IsUninstallerFile(paths->Target))
+        return FILEOP_SKIP;
     // Neither this removal nor the restart can delete a read-only file.
     if (notification == SPFILENOTIFY_DELETEERROR && DropReadOnly(paths->Target))
         return FILEOP_RETRY;
-    UINT answer =
-        SetupDefaultQueueCallbackA(watch->defaultContext, notification, param1, param2);
+    UINT answer = watch->answersQuestions && IsQueueQuestion(notification)
+                      ? AnswerQueueQuestion(notification, param1)
+                      : SetupDefaultQueueCallbackA(watch->defaultContext, notification, param1,
+                                                   param2);
     answer = NoteQueueAnswer(watch, notification, answer);
+    LogQueueFailure(watch->log, notification, param1, answer);
     // A deletion given up (a running program, a file held open) would leave its file
     // behind with nothing left to remove it.
-    if (notification == SPFILENOTIFY_DELETEERROR && answer == FILEOP_SKIP)
+    if (notification == SPFILENOTIFY_DELETEERROR && answer == FILEOP_SKIP) {
         DeleteAtRestart(paths->Target);
+        ++watch->leftToRestart;
+    }
     // An earlier removal may have left a file of this name to the restart, which
     // would then delete the one just installed.
     if (notification == SPFILENOTIFY_ENDCOPY && paths->Win32Error == NO_ERROR)
@@ -34,38 +43,65 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
 
 int RunInfSection(const char* sourceRoot, const char* destinationFolder, const char* sectionName)
 {
-    return RunInfSectionPart(sourceRoot, destinationFolder, sectionName, PACKAGE_INSTALL_FLAGS);
+    InfRunOptions options = {PACKAGE_INSTALL_FLAGS, 0, NULL, 0};
+    return RunInfSectionWith(sourceRoot, destinationFolder, sectionName, &options);
 }
 
-int RunInfSectionPart(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
-                      UINT flags)
+// The section's own failure, with the Setup API's error code, or the files it gave up.
+static void LogSectionFailure(RunLog* log, const char* sectionName, BOOL installed, DWORD error,
+                              const QueueWatch* watch)
+{
+    if (!installed)
+        WriteLogLine(log, "section %s: error %u", sectionName, (unsigned)error);
+    else if (!QueueCompleted(watch))
+        WriteLogLine(log, "section %s: %d files given up", sectionName, watch->filesMissed);
+    else
+        WriteLogLine(log, "section %s: a listed file is missing from its folder: error %u",
+                     sectionName, (unsigned)ERROR_FILE_NOT_FOUND);
+}
+
+int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
+                      const InfRunOptions* options)
 {
     char infPath[MAX_PATH];
-    if (!JoinPath(infPath, sizeof infPath, sourceRoot, INF_FILE_NAME))
-        return 0;
+    if (!JoinPath(infPath, sizeof infPath, sourceRoot, INF_FILE_NAME)) {
+        WriteLogLine(options->log, "open %s\\%s: the path is too long", sourceRoot, INF_FILE_NAME);
+        return INF_RUN_FAILED;
+    }
     HINF inf = SetupOpenInfFileA(infPath, NULL, INF_STYLE_WIN4, NULL);
-    if (inf == INVALID_HANDLE_VALUE)
-        return 0;
+    if (inf == INVALID_HANDLE_VALUE) {
+        WriteLogLine(options->log, "open %s: error %u", infPath, (unsigned)GetLastError());
+        return INF_RUN_FAILED;
+    }
     if (!SetupSetDirectoryIdA(inf, DESTINATION_DIRID, destinationFolder)) {
+        WriteLogLine(options->log, "bind %s: error %u", destinationFolder, (unsigned)GetLastError());
         SetupCloseInfFile(inf);
-        return 0;
+        return INF_RUN_FAILED;
     }
     // The default context is never released: both callers end the process right after.
+    // Where no person is there, its progress dialog is never shown either.
+    HWND progress = options->answerQuestions ? (HWND)INVALID_HANDLE_VALUE : NULL;
     QueueWatch watch;
-    StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, NULL, 0, 0, NULL));
-    BOOL installed = SetupInstallFromInfSectionA(NULL, inf, sectionName, flags,
+    StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL));
+    watch.answersQuestions = options->answerQuestions;
+    watch.log = options->log;
+    watch.keepsUninstaller = options->keepUninstaller;
+    BOOL installed = SetupInstallFromInfSectionA(NULL, inf, sectionName, options->flags,
                                                  HKEY_LOCAL_MACHINE, sourceRoot, SP_COPY_NEWER,
                                                  InfQueueCallback, &watch, NULL, NULL);
+    DWORD error = GetLastError();
     // A section whose files were given up, or left out unnoticed, has not been
     // carried out, whatever the Setup API says: its Start-menu entries would point
     // at missing files.
     int complete = installed && QueueCompleted(&watch) && CopiedFilesInPlace(inf, sectionName);
     SetupCloseInfFile(inf);
-    if (!complete)
-        return 0;
+    if (!complete) {
+        LogSectionFailure(options->log, sectionName, installed, error, &watch);
+        return INF_RUN_FAILED;
+    }
     // Turns the setup.ini entries the section wrote into Start-menu items; whether
     // it starts or not, the section has been carried out.
-    if (flags & SPINST_INIFILES)
+    if (options->flags & SPINST_INIFILES)
         StartSystemProgram("grpconv.exe", "/o");
-    return 1;
+    return watch.leftToRestart ? INF_RUN_DONE_AT_RESTART : INF_RUN_DONE;
 }

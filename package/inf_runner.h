@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include "package/run_log.h"
+
 // Carries out one section of sourceRoot\install.inf through the Setup API, with
 // sourceRoot as the source of its files and destinationFolder bound to the
 // destination id; after success starts grpconv for the Start-menu entries.
@@ -13,14 +15,29 @@ int RunInfSection(const char* sourceRoot, const char* destinationFolder, const c
 // headers give SPINST_ALL more bits, whose directives the package must not run.
 #define PACKAGE_INSTALL_FLAGS 0x1F
 
-// The same for the directives that flags cover (SPINST_FILES alone: the file lists
-// only); grpconv starts only where the INI-file lines were carried out.
-int RunInfSectionPart(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
-                      UINT flags);
+// What RunInfSectionWith yields; the first two are what RunInfSection yields.
+#define INF_RUN_FAILED 0
+#define INF_RUN_DONE 1
+#define INF_RUN_DONE_AT_RESTART 2  // done; a file it could not delete goes at the restart
+
+// How one section is run: the directives that flags cover (SPINST_FILES alone: the
+// file lists only; grpconv starts only where the INI-file lines were carried out),
+// who answers the Setup API's questions, and where failures are written.
+struct InfRunOptions {
+    UINT flags;
+    int answerQuestions;  // no person is there: answered here, no dialog, no progress
+    RunLog* log;          // NULL for none
+    int keepUninstaller;  // its file and INF stay: it runs, and deletes them once it has ended
+};
+
+int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
+                      const InfRunOptions* options);
 
 // Hands every file-queue notification unchanged to the Setup API's default
 // handling and returns its answer; context is the run's QueueWatch, which notes
 // what the default handling gave up and ends an endless retry of a missing medium.
+// Where no person is there, the questions of the default handling are answered here
+// instead; every failed file operation is written to the run's log.
 // A read-only file that cannot be deleted loses the mark and is tried again; a
 // file whose deletion it gave up is left to the next restart, and a file written
 // anew is taken off the restart's deletions.

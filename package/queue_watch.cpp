@@ -5,6 +5,10 @@ void StartQueueWatch(QueueWatch* watch, PVOID defaultContext)
     watch->defaultContext = defaultContext;
     watch->filesMissed = 0;
     watch->mediumRetried = 0;
+    watch->answersQuestions = 0;
+    watch->log = NULL;
+    watch->leftToRestart = 0;
+    watch->keepsUninstaller = 0;
 }
 
 UINT NoteQueueAnswer(QueueWatch* watch, UINT notification, UINT answer)

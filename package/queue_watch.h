@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include "package/run_log.h"
+
 // What the file-queue callback learns while the Setup API works through a section.
 // The Setup API hands the callback this record as its context; the default
 // handling's own context travels inside it, unchanged.
@@ -14,6 +16,10 @@ struct QueueWatch {
     PVOID defaultContext;  // for SetupDefaultQueueCallbackA
     int filesMissed;       // file operations of the list that were given up
     int mediumRetried;     // a medium was asked for again, and no copy has ended since
+    int answersQuestions;  // no person is there: the default handling is never asked
+    RunLog* log;           // where failed file operations are written; NULL for none
+    int leftToRestart;     // files whose deletion was left to the next restart
+    int keepsUninstaller;  // the uninstaller's own file and INF are not deleted
 };
 
 void StartQueueWatch(QueueWatch* watch, PVOID defaultContext);

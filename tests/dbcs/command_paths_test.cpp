@@ -90,12 +90,13 @@ TEST_F(JapaneseCommandPaths, TheSecondStageCutsItsPathAtARealBackslash)
         {JA_HYO, JA_HYO},
     };
     for (const ArgumentCase& c : cases) {
-        char* arguments[] = {(char*)"Del1.tmp", (char*)"124", (char*)c.path};
-        HANDLE process = NULL;
-        char folder[MAX_PATH] = "untouched";
-        ASSERT_EQ(1, ParseSecondStageArguments(3, arguments, &process, folder, sizeof folder));
-        EXPECT_EQ((HANDLE)124, process);
-        EXPECT_EQ(EscapedBytes(c.folder), EscapedBytes(folder)) << "from \"" << EscapedBytes(c.path) << "\"";
+        const std::string line = std::string("Del1.tmp 124 \"") + c.path + "\"";
+        CommandLine parsed;
+        ParseCommandLine(line.c_str(), &parsed);
+        ASSERT_EQ(START_SECOND_STAGE, parsed.mode);
+        EXPECT_EQ((HANDLE)124, parsed.uninstaller);
+        EXPECT_EQ(EscapedBytes(c.folder), EscapedBytes(parsed.uninstallFolder))
+            << "from \"" << EscapedBytes(c.path) << "\"";
     }
 }
 
@@ -106,9 +107,9 @@ TEST_F(JapaneseCommandPaths, ThePackagePathAndTheMarkAreReadByCharacters)
         const char* packagePath;
         StartMode mode;
     } const cases[] = {
-        {"\"C:\\" JA_SOFTWARE "\\" JA_HYO "\\VelmoraSetup.exe\" x", "C:\\" JA_SOFTWARE "\\" JA_HYO "\\VelmoraSetup.exe",
+        {"\"C:\\" JA_SOFTWARE "\\" JA_HYO "\\VelmoraSetup.exe\" /S", "C:\\" JA_SOFTWARE "\\" JA_HYO "\\VelmoraSetup.exe",
          START_INSTALL},
-        {"C:\\" JA_HYO "\\a.exe -x", "C:\\" JA_HYO "\\a.exe", START_INSTALL},
+        {"C:\\" JA_HYO "\\a.exe /s", "C:\\" JA_HYO "\\a.exe", START_INSTALL},
         // The text "uninst.exe" only where a character begins: "ブninst.exe" is no mark.
         {"C:\\" JA_BU "ninst.exe", "C:\\" JA_BU "ninst.exe", START_INSTALL},
         {"\"C:\\" JA_SOFTWARE "\\uninst.exe\"", "C:\\" JA_SOFTWARE "\\uninst.exe", START_RELOCATION},
@@ -119,7 +120,9 @@ TEST_F(JapaneseCommandPaths, ThePackagePathAndTheMarkAreReadByCharacters)
         char packagePath[MAX_PATH] = "untouched";
         EXPECT_EQ(1, TakePackagePath(c.line, packagePath, sizeof packagePath));
         EXPECT_EQ(EscapedBytes(c.packagePath), EscapedBytes(packagePath)) << "from \"" << EscapedBytes(c.line) << "\"";
-        EXPECT_EQ(c.mode, SelectStartMode(1, c.line)) << "for \"" << EscapedBytes(c.line) << "\"";
+        CommandLine parsed;
+        ParseCommandLine(c.line, &parsed);
+        EXPECT_EQ(c.mode, parsed.mode) << "for \"" << EscapedBytes(c.line) << "\"";
     }
 }
 

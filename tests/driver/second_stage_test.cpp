@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "driver/outcome.h"
+#include "driver/removal_report.h"
 #include "driver/second_stage.h"
 #include "package/inf_runner.h"
 #include "tests/support/environment.h"
@@ -35,25 +37,54 @@ protected:
     std::string m_copy;
 };
 
-TEST_F(SecondStage, RemovesTheInstallationOnlyAfterTheNamedProcessHasEnded)
+// Reads what the second stage reports on its standard output up to its result line.
+static std::string ReadReportUntilResult(HANDLE reader)
+{
+    std::string report;
+    char c;
+    DWORD read;
+    while (report.find(REMOVAL_RESULT_PREFIX) == std::string::npos || report.back() != '\n') {
+        if (!ReadFile(reader, &c, 1, &read, NULL) || read != 1)
+            break;
+        report += c;
+    }
+    return report;
+}
+
+TEST_F(SecondStage, RemovesAllButTheUninstallersFilesReportsThenTakesThoseOnceTheUninstallerHasEnded)
 {
     ChildProcess uninstaller("cmd.exe /c exit", CREATE_SUSPENDED);
     ASSERT_TRUE(uninstaller.Started());
     HANDLE inheritable;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), uninstaller.Handle(), GetCurrentProcess(),
                                 &inheritable, UNINSTALLER_HANDLE_ACCESS, TRUE, 0)) << GetLastError();
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    HANDLE reader, writer;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherited, 0)) << GetLastError();
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
 
     ChildProcess secondStage(CommandLine(std::to_string((INT_PTR)inheritable) + " \"" +
-                                         (m_installation / "uninst.exe") + "\""));
+                                         (m_installation / "uninst.exe") + "\""),
+                             0, NULL, NULL, writer);
     CloseHandle(inheritable);
-    EXPECT_EQ(STILL_ACTIVE, secondStage.WaitForExit(1500))
-        << "the second stage must wait while the uninstaller runs";
-    ExpectInstalledFiles(m_installation.Path());
+    CloseHandle(writer);
+    const std::string report = ReadReportUntilResult(reader);
+    CloseHandle(reader);
+    EXPECT_NE(std::string::npos, report.find("folder: " + m_installation.Path() + "\r\n")) << report;
+    EXPECT_NE(std::string::npos, report.find(REMOVAL_RESULT_PREFIX "0\r\n")) << report;
+
+    // The result comes while the uninstaller still runs: all but its own two files are gone.
+    EXPECT_EQ(STILL_ACTIVE, secondStage.WaitForExit(0))
+        << "the second stage must wait for the uninstaller before it deletes its file";
+    for (const std::string& name : InstalledFileNames()) {
+        bool kept = lstrcmpiA(name.c_str(), "uninst.exe") == 0 || lstrcmpiA(name.c_str(), "install.inf") == 0;
+        EXPECT_EQ(kept, FileExists(m_installation / name)) << name;
+    }
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
 
     uninstaller.Terminate();
     EXPECT_EQ(0u, secondStage.WaitForExit(30000));
     ExpectNoInstalledFiles(m_installation.Path());
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
     EXPECT_TRUE(FolderExists(m_installation.Path()));
 }
 
@@ -79,7 +110,8 @@ TEST_F(SecondStage, ArgumentsOfAnotherFormEndAtOnceAndRemoveNothing)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);
         ChildProcess secondStage(CommandLine(row.second));
-        EXPECT_EQ(0u, secondStage.WaitForExit(20000)) << row.second << ": expected to end (259: still running)";
+        EXPECT_EQ((DWORD)EXIT_UNKNOWN_FORM, secondStage.WaitForExit(20000))
+            << row.second << ": expected to end as no known form (259: still running)";
         ExpectInstalledFiles(m_installation.Path());
         EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << row.second;
     }

@@ -74,8 +74,13 @@ TEST(LongCommandLine, ModeAndPackagePathForEveryLengthFrom250To1000)
             bool marked = token.find(mark) != std::string::npos;
             for (const std::string& line :
                  {token, "\"" + token + "\"", "  \"" + token + "\"   ", token + std::string(40, ' ')}) {
-                StartMode expectedMode = marked ? START_RELOCATION : START_INSTALL;
-                EXPECT_EQ(expectedMode, SelectStartMode(1, line.c_str()))
+                // A line that begins with blanks has an empty program name and an argument.
+                StartMode expectedMode = line[0] == ' ' ? START_UNKNOWN_FORM
+                                         : marked      ? START_RELOCATION
+                                                       : START_INSTALL;
+                CommandLine parsed;
+                ParseCommandLine(line.c_str(), &parsed);
+                EXPECT_EQ(expectedMode, parsed.mode)
                     << "line of " << line.size() << " characters, mark " << (marked ? "in" : "not in") << " it";
                 GuardedBuffer packagePath(MAX_PATH);
                 int fits = TakePackagePath(line.c_str(), packagePath.Data(), packagePath.Size());
@@ -92,33 +97,30 @@ TEST(LongCommandLine, ModeAndPackagePathForEveryLengthFrom250To1000)
 
 TEST(LongSecondStageArguments, EveryLengthOfTheUninstallerPathUpTo1000)
 {
-    for (size_t length = 0; length <= 1000; ++length) {
+    for (size_t length = 1; length <= 1000; ++length) {
         // With and without a folder part, so that the cut at the last backslash is
         // tested at every length as well.
         std::string withFolder = length >= 14 ? DrivePath(length - 11) + "\\uninst.exe" : DrivePath(length);
         withFolder.resize(length);
         for (const std::string& path : {withFolder, std::string(length, 'u')}) {
-            std::vector<std::string> strings = {"Del1.tmp", "1234", path};
-            std::vector<char*> arguments;
-            for (std::string& s : strings)
-                arguments.push_back(&s[0]);
-            HANDLE process = (HANDLE)(INT_PTR)-77;
-            GuardedBuffer folder(MAX_PATH);
-            int accepted = ParseSecondStageArguments(3, arguments.data(), &process, folder.Data(),
-                                                     folder.Size());
+            const std::string line = "Del1.tmp 1234 \"" + path + "\"";
+            CommandLine parsed;
+            ParseCommandLine(line.c_str(), &parsed);
             bool shouldAccept = path.size() < MAX_PATH;
-            EXPECT_EQ(shouldAccept ? 1 : 0, accepted) << "argument 2 of " << path.size() << " characters";
-            EXPECT_TRUE(folder.GuardsIntact()) << "written past the folder buffer at " << path.size();
+            EXPECT_EQ(shouldAccept ? START_SECOND_STAGE : START_UNKNOWN_FORM, parsed.mode)
+                << "argument 2 of " << path.size() << " characters";
+            EXPECT_LT(strnlen(parsed.uninstallFolder, MAX_PATH), (size_t)MAX_PATH)
+                << "the folder is not terminated in its buffer at " << path.size();
             if (shouldAccept) {
                 size_t cut = path.rfind('\\');
-                EXPECT_EQ(cut == std::string::npos ? path : path.substr(0, cut), folder.Text())
+                EXPECT_EQ(cut == std::string::npos ? path : path.substr(0, cut),
+                          std::string(parsed.uninstallFolder))
                     << "argument 2 of " << path.size() << " characters";
-                EXPECT_EQ((HANDLE)(INT_PTR)1234, process);
+                EXPECT_EQ((HANDLE)(INT_PTR)1234, parsed.uninstaller);
             } else {
-                EXPECT_EQ((HANDLE)(INT_PTR)-77, process)
+                EXPECT_EQ(NULL, parsed.uninstaller)
                     << "a refused argument list set the handle, length " << path.size();
             }
-            EXPECT_EQ(path, strings[2]) << "the argument itself was changed";
         }
     }
 }

@@ -5,10 +5,14 @@
 #include <vector>
 
 ChildProcess::ChildProcess(const std::string& commandLine, DWORD flags, const char* application,
-                           const char* folder)
+                           const char* folder, HANDLE standardOutput)
 {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (standardOutput) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = standardOutput;
+    }
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     SetLastError(0xdeadbeef);

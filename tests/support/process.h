@@ -7,8 +7,10 @@
 // when the test ends, ended.
 class ChildProcess {
 public:
+    // standardOutput, where given, becomes the child's standard output.
     explicit ChildProcess(const std::string& commandLine, DWORD flags = 0,
-                          const char* application = NULL, const char* folder = NULL);
+                          const char* application = NULL, const char* folder = NULL,
+                          HANDLE standardOutput = NULL);
     // A command line with names that the ANSI code page may not spell.
     explicit ChildProcess(const std::wstring& commandLine);
     ~ChildProcess();
