@@ -27,7 +27,7 @@ static void TakeDestination(const char* accepted, int longestFileName, char* des
 // there into destination. Every way out removes the working folder; a failure is
 // reported while its files still exist.
 static Outcome InstallFromPackage(const char* packagePath, const char* destination,
-                                  int answerQuestions, Reporter* reporter)
+                                  int unattended, Reporter* reporter)
 {
     char workFolder[MAX_PATH];
     WorkFilePaths files;
@@ -40,7 +40,7 @@ static Outcome InstallFromPackage(const char* packagePath, const char* destinati
                    (unsigned)GetLastError());
         outcome = OUTCOME_SPLIT_FAILED;
     } else {
-        InfRunOptions options = {PACKAGE_INSTALL_FLAGS, answerQuestions, &reporter->log, 0};
+        InfRunOptions options = {PACKAGE_INSTALL_FLAGS, unattended, &reporter->log, 0};
         if (!RunInfSectionWith(workFolder, destination, INSTALL_SECTION, &options))
             outcome = OUTCOME_INSTALL_FAILED;
     }

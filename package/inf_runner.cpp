@@ -8,6 +8,10 @@
 #include "package/restart_deletion.h"
 #include "package/system_program.h"
 
+// How long a run without a person waits for grpconv: it normally takes well under
+// a second; one that hangs must not hold a deployment for ever.
+#define START_MENU_WAIT_MS 60000
+
 static_assert(DESTINATION_DIRID >= DIRID_USER,
               "the Setup API lets a program set only the directory ids from DIRID_USER up");
 
@@ -31,8 +35,9 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
     // A deletion given up (a running program, a file held open) would leave its file
     // behind with nothing left to remove it.
     if (notification == SPFILENOTIFY_DELETEERROR && answer == FILEOP_SKIP) {
+        if (GetFileAttributesA(paths->Target) != INVALID_FILE_ATTRIBUTES)
+            ++watch->leftToRestart;
         DeleteAtRestart(paths->Target);
-        ++watch->leftToRestart;
     }
     // An earlier removal may have left a file of this name to the restart, which
     // would then delete the one just installed.
@@ -80,10 +85,10 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
     }
     // The default context is never released: both callers end the process right after.
     // Where no person is there, its progress dialog is never shown either.
-    HWND progress = options->answerQuestions ? (HWND)INVALID_HANDLE_VALUE : NULL;
+    HWND progress = options->unattended ? (HWND)INVALID_HANDLE_VALUE : NULL;
     QueueWatch watch;
     StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL));
-    watch.answersQuestions = options->answerQuestions;
+    watch.answersQuestions = options->unattended;
     watch.log = options->log;
     watch.keepsUninstaller = options->keepUninstaller;
     BOOL installed = SetupInstallFromInfSectionA(NULL, inf, sectionName, options->flags,
@@ -102,6 +107,6 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
     // Turns the setup.ini entries the section wrote into Start-menu items; whether
     // it starts or not, the section has been carried out.
     if (options->flags & SPINST_INIFILES)
-        StartSystemProgram("grpconv.exe", "/o");
+        StartSystemProgram("grpconv.exe", "/o", options->unattended ? START_MENU_WAIT_MS : 0);
     return watch.leftToRestart ? INF_RUN_DONE_AT_RESTART : INF_RUN_DONE;
 }

@@ -25,7 +25,9 @@ int RunInfSection(const char* sourceRoot, const char* destinationFolder, const c
 // who answers the Setup API's questions, and where failures are written.
 struct InfRunOptions {
     UINT flags;
-    int answerQuestions;  // no person is there: answered here, no dialog, no progress
+    // No person is there: the Setup API's questions are answered here, no progress
+    // is shown, and the run ends only once grpconv has made the Start menu.
+    int unattended;
     RunLog* log;          // NULL for none
     int keepUninstaller;  // its file and INF stay: it runs, and deletes them once it has ended
 };

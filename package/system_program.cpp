@@ -6,10 +6,10 @@
 
 typedef UINT(WINAPI* FolderQuery)(LPSTR, UINT);
 
-// Started as a process of its own and let go at once. WinExec would wait until the
-// program first waits for input, and grpconv may work for many seconds before it
-// does, or never do: the final message would wait for it.
-static int StartDetached(const char* program, char* commandLine)
+// Started as a process of its own and let go at once, or after waitMs. WinExec
+// would wait until the program first waits for input, and grpconv may work for many
+// seconds before it does, or never do: the final message would wait for it.
+static int StartDetached(const char* program, char* commandLine, DWORD waitMs)
 {
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
@@ -21,11 +21,14 @@ static int StartDetached(const char* program, char* commandLine)
     if (!CreateProcessA(program, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
         return 0;
     CloseHandle(process.hThread);
+    if (waitMs)
+        WaitForSingleObject(process.hProcess, waitMs);
     CloseHandle(process.hProcess);
     return 1;
 }
 
-static int StartFromFolder(FolderQuery queryFolder, const char* fileName, const char* arguments)
+static int StartFromFolder(FolderQuery queryFolder, const char* fileName, const char* arguments,
+                           DWORD waitMs)
 {
     char folder[MAX_PATH];
     UINT folderLength = queryFolder(folder, sizeof folder);
@@ -41,11 +44,11 @@ static int StartFromFolder(FolderQuery queryFolder, const char* fileName, const 
     // Quoted, so that the program's own argument splitting keeps a folder with a
     // blank in it whole.
     wsprintfA(commandLine, "\"%s\" %s", program, arguments);
-    return StartDetached(program, commandLine);
+    return StartDetached(program, commandLine, waitMs);
 }
 
-int StartSystemProgram(const char* fileName, const char* arguments)
+int StartSystemProgram(const char* fileName, const char* arguments, DWORD waitMs)
 {
-    return StartFromFolder(GetSystemDirectoryA, fileName, arguments)
-        || StartFromFolder(GetWindowsDirectoryA, fileName, arguments);
+    return StartFromFolder(GetSystemDirectoryA, fileName, arguments, waitMs)
+        || StartFromFolder(GetWindowsDirectoryA, fileName, arguments, waitMs);
 }

@@ -206,7 +206,7 @@ TEST_F(LifeCycle, NoAtTheConfirmationEndsAtOnce)
 {
     AnsweredRun run = RunPackage({"no", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
-    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1602u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{Box(IDS_CONFIRM_INSTALL)}, run.seen);
     ExpectNoWorkFolderLeft();
     ExpectNotInstalled(DefaultDestination());
@@ -217,7 +217,7 @@ TEST_F(LifeCycle, CancelInTheBrowserEndsSilently)
 {
     AnsweredRun run = RunPackage({"yes", "browse-cancel", "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
-    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1602u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{Box(IDS_CONFIRM_INSTALL)}, run.seen);
     ExpectNoWorkFolderLeft();
     ExpectNotInstalled(DefaultDestination());
@@ -246,7 +246,7 @@ TEST_F(LifeCycle, CancelInTheBrowserUnderTheCreateQuestionInstallsNothing)
             steps.push_back(step);
         AnsweredRun run = RunPackage(steps);
         ASSERT_TRUE(run.robotFinished) << run.robotError;
-        EXPECT_EQ(0u, run.exitCode) << "expected the program ended";
+        EXPECT_EQ(1602u, run.exitCode) << "expected the program ended";
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_FOLDER_MISSING, destination)};
         EXPECT_EQ(expected, run.seen) << "expected no message after the cancelled question";
         EXPECT_EQ(row.folderStays, FolderExists(destination));
@@ -281,6 +281,7 @@ TEST_F(LifeCycle, APackageNameThatOpensNoFileFailsAtTheCopy)
     ASSERT_TRUE(run.robotFinished) << run.robotError;
     ASSERT_EQ(2u, run.seen.size());
     EXPECT_EQ(Box(IDS_COPY_FAILED), run.seen[1]);
+    EXPECT_EQ(1603u, run.exitCode);
     ExpectNoWorkFolderLeft();
     ExpectNotInstalled(destination.Path());
 }
@@ -353,7 +354,7 @@ TEST_F(LifeCycle, ADeviceNameTypedInTheBrowserIsRefusedAndTheInstallerEnds)
                                  "browse-ok", "ok", "type=C:\\CONIN$", "browse-ok", "ok", "browse-cancel",
                                  "wait-gone"});
     ASSERT_TRUE(run.robotFinished) << run.robotError;
-    EXPECT_EQ(0u, run.exitCode) << "the installer has not ended (259: still running)";
+    EXPECT_EQ(1602u, run.exitCode) << "the installer has not ended (259: still running)";
     const std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_FOLDER_INVALID, "C:\\nul"),
                                                Box(IDS_FOLDER_INVALID, "c:\\Lpt9.log\\Velmor32"),
                                                Box(IDS_FOLDER_INVALID, "C:\\CONIN$")};

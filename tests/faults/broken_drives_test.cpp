@@ -63,7 +63,7 @@ TEST_F(BrokenDrive, ANewFolderOnTheReadOnlyDriveIsRefusedBeforeAnythingIsCopied)
     AnsweredRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "yes", "ok", "browse-cancel", "wait-gone"},
                                 Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
     ASSERT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
-    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1602u, run.exitCode) << "Cancel in the browser";
     std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_FOLDER_MISSING, folder),
                                          Box(IDS_FOLDER_NOT_CREATED, folder)};
     EXPECT_EQ(expected, run.seen) << run.Describe();
@@ -93,7 +93,7 @@ TEST_F(BrokenDrive, OnAReadOnlyOrFullDriveTheSkippedCopiesEndInTheFailureMessage
         AnsweredRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok", "wait-gone"},
                                     Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
-        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ(1603u, run.exitCode);
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << run.Describe();

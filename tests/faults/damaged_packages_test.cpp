@@ -88,7 +88,7 @@ TEST_F(DamagedPackages, APackageCutBeforeItsCabinetFailsAtTheCopyAndLeavesNothin
         ScratchFolder destination;
         AnsweredRun run = InstallDamaged(row, destination.Path(), {"ok", "wait-gone"});
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
-        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ(1603u, run.exitCode);
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_COPY_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
@@ -122,7 +122,7 @@ TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
         ScratchFolder destination;
         AnsweredRun run = InstallDamaged(row.package, destination.Path(), {"ok", "wait-gone"});
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
-        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ(1603u, run.exitCode);
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << "expected Wine to ask nothing; " << run.Describe();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "package/layout.h"
 #include "tests/faults/faults.h"
@@ -73,8 +74,9 @@ protected:
         InstallInto(m_installation.Path());
     }
     // Runs an uninst.exe and waits until its temporary copy has done its work: the
-    // copy's file goes when the copy ends.
-    void Uninstall(const std::string& uninstaller)
+    // copy's file goes when the copy ends. exitCode is the outcome expected: 0
+    // removed, 3010 a file left to the restart, 1603 nothing removed.
+    void Uninstall(const std::string& uninstaller, DWORD exitCode = 0)
     {
         ChildProcess process(Quoted(uninstaller));
         ASSERT_TRUE(process.Started());
@@ -84,7 +86,7 @@ protected:
             return WaitForSingleObject(process.Handle(), 0) == WAIT_OBJECT_0;
         }, kStepTimeoutMs);
         EXPECT_FALSE(windowShown) << "the uninstaller showed a window";
-        EXPECT_EQ(0u, process.WaitForExit(0)) << uninstaller << " expected to end with 0 within "
+        EXPECT_EQ(exitCode, process.WaitForExit(0)) << uninstaller << " expected to end with " << exitCode << " within "
                                               << kStepTimeoutMs << " ms";
         ExpectNoCopyLeft();
         EXPECT_EQ(0, FindSetupWindows().count) << "the second stage showed a window";
@@ -119,8 +121,9 @@ TEST_F(DisturbedUninstall, AnUninstallerStartedTwiceLeavesNothingAfterTheRestart
         Sleep(spacingMs);
         ChildProcess second(Quoted(uninstaller));
         ASSERT_TRUE(first.Started() && second.Started());
-        EXPECT_EQ(0u, first.WaitForExit(kStepTimeoutMs));
-        EXPECT_EQ(0u, second.WaitForExit(kStepTimeoutMs));
+        // One removes the installation; the other, waiting for it, finds nothing to remove.
+        const std::multiset<DWORD> exitCodes = {first.WaitForExit(kStepTimeoutMs), second.WaitForExit(kStepTimeoutMs)};
+        EXPECT_EQ((std::multiset<DWORD>{0, 1603}), exitCodes);
         ExpectNoCopyLeft();
         EXPECT_EQ(0, FindSetupWindows().count) << "an uninstaller showed a window";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
@@ -179,7 +182,7 @@ TEST_F(DisturbedUninstall, AFileInUseDuringTheRemovalGoesAtTheNextRestart)
             ASSERT_NE(INVALID_HANDLE_VALUE, held) << busy << ": " << GetLastError();
         }
 
-        Uninstall(m_installation / "uninst.exe");
+        Uninstall(m_installation / "uninst.exe", 3010);
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
         for (const std::string& name : InstalledFileNames()) {
             if (name != row.file) {
@@ -229,7 +232,7 @@ TEST_F(DisturbedUninstall, AReadOnlyInstalledFileIsRemovedLikeAnyOther)
             ASSERT_NE(INVALID_HANDLE_VALUE, held) << file << ": " << GetLastError();
         }
 
-        Uninstall(m_installation / "uninst.exe");
+        Uninstall(m_installation / "uninst.exe", heldOpen ? 3010 : 0);
         EXPECT_TRUE(WaitUntil(Gone, m_installation / "uninst.exe", kRemovalTimeoutMs));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";
         if (heldOpen) {
@@ -301,7 +304,7 @@ TEST_F(DisturbedUninstall, TheUninstallerRunAgainFromACopyAfterRemovalChangesNot
     ExpectNotInstalled(m_installation.Path());
     // The second run finds no install.inf beside itself and removes nothing.
     WriteWholeFile(m_installation / "readme.txt", "installed again by hand");
-    Uninstall(kept / "uninst.exe");
+    Uninstall(kept / "uninst.exe", 1603);
     EXPECT_TRUE(FileExists(kept / "uninst.exe")) << "the kept uninstaller removed itself";
     EXPECT_EQ("installed again by hand", ReadWholeFile(m_installation / "readme.txt"));
 }
@@ -323,7 +326,7 @@ TEST_F(DisturbedUninstall, AMovedUninstallerWorksOnTheFolderItWasStartedFrom)
             ASSERT_TRUE(MoveFileA((m_installation / "Install.inf").c_str(), (elsewhere / "Install.inf").c_str()))
                 << GetLastError();
         }
-        Uninstall(elsewhere / "uninst.exe");
+        Uninstall(elsewhere / "uninst.exe", row.withInf ? 0 : 1603);
         // The installation folder is never looked at: its files all stay.
         for (const char* name : {"velmora.exe", "readme.txt", "license.txt"})
             EXPECT_TRUE(FileExists(m_installation / name)) << name << " was removed from the installation";
@@ -347,7 +350,7 @@ TEST_F(DisturbedUninstall, AMovedUninstallerWorksOnTheFolderItWasStartedFrom)
 TEST_F(DisturbedUninstall, AnInstallationWithoutItsInfIsLeftAsItIs)
 {
     ASSERT_TRUE(DeleteFileA((m_installation / "Install.inf").c_str())) << GetLastError();
-    Uninstall(m_installation / "uninst.exe");
+    Uninstall(m_installation / "uninst.exe", 1603);
     ExpectStillInstalled({"Install.inf"});
     EXPECT_FALSE(FileExists(m_installation / "Install.inf"));
 }
@@ -369,7 +372,7 @@ TEST_F(DisturbedUninstall, WithoutATemporaryCopyNothingIsRemoved)
         {
             TemporaryFolderSetting setting(temp);
             JobRun uninstaller = RunInJob(Quoted(m_installation / "uninst.exe"), kStepTimeoutMs);
-            EXPECT_EQ(0u, uninstaller.exitCode);
+            EXPECT_EQ(1603u, uninstaller.exitCode);
             EXPECT_EQ(1u, uninstaller.processes) << "expected no second stage started";
         }
         EXPECT_EQ(before, EntriesStartingWith(temp, "Del"));

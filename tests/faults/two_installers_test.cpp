@@ -80,7 +80,7 @@ TEST_F(Faults, TwoInstallersAtOnceKeepToTheirOwnWorkingFolders)
 
     Press(failedA, IDOK);
     Press(doneB, IDOK);
-    EXPECT_EQ(0u, installerA.WaitForExit(kStepTimeoutMs));
+    EXPECT_EQ(1603u, installerA.WaitForExit(kStepTimeoutMs));
     EXPECT_EQ(0u, installerB.WaitForExit(kStepTimeoutMs));
     EXPECT_FALSE(FolderExists(folderA)) << "A did not remove its working folder";
     ExpectNoWorkFolderLeft();

@@ -85,7 +85,7 @@ TEST_F(LongProcessInputs, InstallModeLinesOf250To1000CharactersEndAtNo)
         line += std::string(length - line.size(), ' ');
         AnsweredRun run = RunPackage({"no", "wait-gone"}, line, m_package.c_str());
         ASSERT_TRUE(run.robotFinished) << length << " characters: " << run.Describe();
-        EXPECT_EQ(0u, run.exitCode) << length << " characters: " << run.Describe();
+        EXPECT_EQ(1602u, run.exitCode) << length << " characters: " << run.Describe();
         ASSERT_EQ(1u, run.seen.size()) << length << " characters: " << run.Describe();
         EXPECT_EQ(Box(IDS_CONFIRM_INSTALL), run.seen[0]);
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << length;
@@ -161,7 +161,8 @@ TEST_F(LongProcessInputs, RelocationLinesOf250To1000CharactersRemoveNothing)
         std::string line = "\"" + PaddedTo("C:\\uninst.exe", length - 2) + "\"";
         ChildProcess relocation(line, 0, package.c_str());
         ASSERT_TRUE(relocation.Started()) << GetLastError();
-        EXPECT_EQ(0u, relocation.WaitForExit(kProcessMs)) << length << " characters";
+        // No install.inf beside the package: nothing to remove.
+        EXPECT_EQ(1603u, relocation.WaitForExit(kProcessMs)) << length << " characters";
         // The copy it started waits for it, then runs and ends; its file then goes.
         ExpectNoCopyLeft();
         EXPECT_TRUE(NoSetupWindow("")) << "a window came for a relocation line of " << length;
@@ -202,24 +203,27 @@ TEST_F(LongProcessInputs, SecondStageArgumentsOfEveryOverlongSizeTouchNothing)
         return folder;
     };
 
+    // 259 characters still fit the form, but install.inf beside it would not fit a
+    // path: a removal that fails. Longer ones, and any other form, are no known form.
     struct Case {
         std::string arguments;
         std::string folder;
+        DWORD exitCode;
     };
     std::vector<Case> cases;
     for (size_t length : {259u, 260u, 261u, 300u, 511u, 512u, 513u, 1000u}) {
         std::string folder = folderFor(length);
         std::string path = uninstallerPath(folder, length);
         EXPECT_EQ(length, path.size());
-        cases.push_back({handle + " \"" + path + "\"", folder});
-        cases.push_back({"0 \"" + path + "\"", folder});
-        cases.push_back({"\"" + path + "\"", folder});
-        cases.push_back({handle + " \"" + path + "\" " + std::string(length, 'x'), folder});
+        cases.push_back({handle + " \"" + path + "\"", folder, length < MAX_PATH ? 1603u : 1639u});
+        cases.push_back({"0 \"" + path + "\"", folder, 1639});
+        cases.push_back({"\"" + path + "\"", folder, 1639});
+        cases.push_back({handle + " \"" + path + "\" " + std::string(length, 'x'), folder, 1639});
     }
     for (const Case& c : cases) {
         InstallWithoutUi(c.folder);
         ChildProcess secondStage("\"" + copy + "\" " + c.arguments);
-        EXPECT_EQ(0u, secondStage.WaitForExit(kProcessMs)) << c.arguments.size() << " characters of arguments";
+        EXPECT_EQ(c.exitCode, secondStage.WaitForExit(kProcessMs)) << c.arguments.size() << " characters of arguments";
         ExpectInstallationIntact(c.folder, std::to_string(c.arguments.size()) + " characters of arguments: " +
                                                c.arguments.substr(0, 40) + "...");
         ForgetInstallation();
@@ -264,8 +268,8 @@ TEST_F(LongProcessInputs, TemporaryFoldersNearThePathLimitInstallOrFailCleanly)
         std::string label = "TEMP of " + std::to_string(length) + " characters (" +
                             (made ? "made" : "not made") + "): " + run.Describe();
         ASSERT_TRUE(run.robotFinished) << label;
-        EXPECT_EQ(0u, run.exitCode) << label;
         ASSERT_EQ(2u, run.seen.size()) << label;
+        EXPECT_EQ(run.seen[1] == Box(IDS_INSTALL_DONE) ? 0u : 1603u, run.exitCode) << label;
         if (mustInstall) {
             EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen[1]) << label;
         }
@@ -306,7 +310,9 @@ TEST_F(LongProcessInputs, UninstallerWithATemporaryFolderNearThePathLimit)
         {
             TemporaryFolderSetting setting(temp);
             ChildProcess uninstaller("\"" + (installation / "uninst.exe") + "\"");
-            EXPECT_EQ(0u, uninstaller.WaitForExit(kProcessMs)) << label;
+            DWORD exitCode = uninstaller.WaitForExit(kProcessMs);
+            // Removed, or nothing started and nothing removed.
+            EXPECT_TRUE(exitCode == 0 || (!mustHandOver && exitCode == 1603)) << label << ": " << exitCode;
         }
         WaitUntil(Gone, installation / "uninst.exe", mustHandOver ? kProcessMs : 3000);
         if (made) {
