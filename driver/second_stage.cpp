@@ -55,8 +55,11 @@ DWORD RunSecondStage(const CommandLine* commandLine)
     if (!NamesAnotherProcess(commandLine->uninstaller))
         return EXIT_UNKNOWN_FORM;
     const char* folder = commandLine->uninstallFolder;
+    // The report goes to the uninstaller's pipe only, never to a console or file
+    // that whoever else started this copy left it.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     RunLog report;
-    UseRunLogHandle(&report, GetStdHandle(STD_OUTPUT_HANDLE));
+    UseRunLogHandle(&report, GetFileType(output) == FILE_TYPE_PIPE ? output : NULL);
     WriteLogLine(&report, "folder: %s", folder);
     // One removal at a time: an uninstaller started twice must not have two copies
     // deleting the same files at once. The later one then finds no install.inf.

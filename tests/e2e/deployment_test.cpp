@@ -27,11 +27,11 @@ std::string PackageCommand(const std::string& switches)
     return Quoted(ArtefactPath("VELMORA_PACKAGE")) + " " + switches;
 }
 
-// Runs the package with switches and no robot step: every window it shows is
-// closed by the watchdog and listed in dismissed.
+// Runs the package with switches; the robot answers nothing. Every window it shows
+// is closed by the watchdog and listed in dismissed.
 AnsweredRun RunSilently(const std::string& switches)
 {
-    return RunPackage({}, PackageCommand(switches), NULL, NULL, kNoPersonThere);
+    return RunPackage({"wait-gone"}, PackageCommand(switches), NULL, NULL, kNoPersonThere);
 }
 
 void ExpectNoWindow(const AnsweredRun& run, const std::string& label)
@@ -169,7 +169,7 @@ TEST_F(Deployment, ASilentInstallAndRemovalAreDoneWhenTheirProcessesEnd)
     ExpectNotInstalled(folder);
     EXPECT_TRUE(FolderExists(folder)) << "the folder itself stays";
     ExpectLogLines(ReadWholeFile(removalLog), {"mode: removal, silent", "package: " + uninstaller,
-                                               "folder: " + destination, "outcome: removed", "exit code: 0"});
+                                               "folder: " + folder, "outcome: removed", "exit code: 0"});
 }
 
 TEST_F(Deployment, ASilentInstallGoesToTheProposedFolderAndOverAnEarlierInstallationToItsFolder)
@@ -197,7 +197,8 @@ TEST_F(Deployment, ARemovalThatLeavesAHeldFileToTheRestartEndsWith3010)
 {
     ScratchFolder installation;
     ScratchFolder logs;
-    AnsweredRun install = RunSilently("/S /LOG=" + (logs / "no such folder\\install.log") + " /D=" + installation.Path());
+    AnsweredRun install =
+        RunSilently("/S /LOG=" + Quoted(logs / "no such folder\\install.log") + " /D=" + installation.Path());
     ASSERT_EQ(0u, install.exitCode) << "an unwritable log stopped the run: " << install.Describe();
     ExpectInstalledFiles(installation.Path());
 

@@ -105,25 +105,43 @@ protected:
 };
 
 // The user starts uninst.exe twice (it shows nothing, so a second click is likely).
-// Every spacing below 1000 ms has the second one start while uninst.exe is surely
-// there (the first waits that long for its copy) and run for a second, so that it
-// may still run from uninst.exe when the first removal deletes it: that file then
-// moves aside and goes at the restart. The second copy waits for the first removal
-// and finds nothing left to remove.
+// A second one that starts while the first removal works may still run from
+// uninst.exe when the first removal deletes it: that file then moves aside and goes
+// at the restart. The second copy waits for the first removal and finds nothing
+// left to remove. A later click finds no uninst.exe to start: the first removal is
+// done.
 TEST_F(DisturbedUninstall, AnUninstallerStartedTwiceLeavesNothingAfterTheRestart)
 {
-    for (DWORD spacingMs : {0, 300, 450, 600, 900}) {
+    for (DWORD spacingMs : {0, 100, 200, 300, 450}) {
         SCOPED_TRACE("second uninstaller " + std::to_string(spacingMs) + " ms after the first");
         if (!FileExists(m_installation / "uninst.exe"))
             InstallInto(m_installation.Path());
         const std::string uninstaller = m_installation / "uninst.exe";
         ChildProcess first(Quoted(uninstaller));
         Sleep(spacingMs);
-        ChildProcess second(Quoted(uninstaller));
-        ASSERT_TRUE(first.Started() && second.Started());
-        // One removes the installation; the other, waiting for it, finds nothing to remove.
-        const std::multiset<DWORD> exitCodes = {first.WaitForExit(kStepTimeoutMs), second.WaitForExit(kStepTimeoutMs)};
-        EXPECT_EQ((std::multiset<DWORD>{0, 1603}), exitCodes);
+        std::string secondLine = Quoted(uninstaller);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION second = {};
+        SetLastError(0xdeadbeef);
+        const bool secondStarted =
+            CreateProcessA(NULL, &secondLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &second);
+        const DWORD startError = GetLastError();
+        ASSERT_TRUE(first.Started());
+        const DWORD firstExit = first.WaitForExit(kStepTimeoutMs);
+        if (secondStarted) {
+            DWORD secondExit = STILL_ACTIVE;
+            WaitForSingleObject(second.hProcess, kStepTimeoutMs);
+            GetExitCodeProcess(second.hProcess, &secondExit);
+            CloseHandle(second.hThread);
+            CloseHandle(second.hProcess);
+            // One removes the installation; the other, waiting for it, finds nothing to remove.
+            EXPECT_EQ((std::multiset<DWORD>{0, 1603}), (std::multiset<DWORD>{firstExit, secondExit}));
+        } else {
+            EXPECT_NE(0u, spacingMs) << "the second click found no uninst.exe at once: " << startError;
+            EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, startError);
+            EXPECT_EQ(0u, firstExit);
+        }
         ExpectNoCopyLeft();
         EXPECT_EQ(0, FindSetupWindows().count) << "an uninstaller showed a window";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "expected the entries removed";

@@ -140,7 +140,7 @@ TEST_F(LongProcessInputs, AFirstWordTooLongForThePackagePathFailsAtTheCopy)
         AnsweredRun run = RunPackage({"yes", "type=" + destination.Path(), "browse-ok", "ok", "wait-gone"},
                                     "\"" + word + "\"", m_package.c_str());
         ASSERT_TRUE(run.robotFinished) << word.size() << " characters: " << run.Describe();
-        EXPECT_EQ(0u, run.exitCode) << run.Describe();
+        EXPECT_EQ(1603u, run.exitCode) << run.Describe();
         ASSERT_EQ(2u, run.seen.size()) << word.size() << " characters: " << run.Describe();
         EXPECT_EQ(Box(IDS_COPY_FAILED), run.seen[1]) << word.size() << " characters";
         ExpectNoInstalledFiles(destination.Path());
