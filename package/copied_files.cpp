@@ -1,37 +1,30 @@
 #include "package/copied_files.h"
 
-#include "package/paths.h"
-
-static int IsFileIn(const char* folder, const char* name)
-{
-    char path[MAX_PATH];
-    if (!JoinPath(path, sizeof path, folder, name))
-        return 0;
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+// Yields 0 to stop the walk: the file is not as it should be.
+typedef int (*ListedFileVisit)(void* context, const char* folder, const char* name);
 
 // list names a section of target names, or with "@" one file for the default folder.
-static int ListInPlace(HINF inf, const char* list)
+static int VisitList(HINF inf, const char* list, ListedFileVisit visit, void* context)
 {
     char folder[MAX_PATH];
     int single = list[0] == '@';
     if (!SetupGetTargetPathA(inf, NULL, single ? NULL : list, folder, sizeof folder, NULL))
         return 0;
     if (single)
-        return IsFileIn(folder, list + 1);
+        return visit(context, folder, list + 1);
     INFCONTEXT line;
     if (!SetupFindFirstLineA(inf, list, NULL, &line))
         return 1;
     do {
         char name[MAX_PATH];
-        if (!SetupGetStringFieldA(&line, 1, name, sizeof name, NULL) || !IsFileIn(folder, name))
+        if (!SetupGetStringFieldA(&line, 1, name, sizeof name, NULL) || !visit(context, folder, name))
             return 0;
     } while (SetupFindNextLine(&line, &line));
     return 1;
 }
 
-int CopiedFilesInPlace(HINF inf, const char* sectionName)
+// 0 when the INF cannot be read as far as the lists go, or visit stopped the walk.
+static int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, void* context)
 {
     INFCONTEXT copyLine;
     if (!SetupFindFirstLineA(inf, sectionName, "CopyFiles", &copyLine))
@@ -41,9 +34,42 @@ int CopiedFilesInPlace(HINF inf, const char* sectionName)
         for (DWORD field = 1; field <= fields; ++field) {
             char list[MAX_PATH];
             if (!SetupGetStringFieldA(&copyLine, field, list, sizeof list, NULL)
-                || !ListInPlace(inf, list))
+                || !VisitList(inf, list, visit, context))
                 return 0;
         }
     } while (SetupFindNextMatchLineA(&copyLine, "CopyFiles", &copyLine));
     return 1;
+}
+
+static int CountFile(void* context, const char*, const char*)
+{
+    ++*(DWORD*)context;
+    return 1;
+}
+
+DWORD CountListedFiles(HINF inf, const char* sectionName)
+{
+    DWORD count = 0;
+    VisitListedFiles(inf, sectionName, CountFile, &count);
+    return count;
+}
+
+// The folder may end in a backslash (a DestinationDirs line with an empty
+// subfolder): the kept form has one backslash either way.
+static int WrittenIn(void* context, const char* folder, const char* name)
+{
+    WCHAR path[WRITTEN_PATH_LENGTH];
+    int folderLength = MultiByteToWideChar(CP_ACP, 0, folder, -1, path, WRITTEN_PATH_LENGTH);
+    if (!folderLength || folderLength >= WRITTEN_PATH_LENGTH - 1)
+        return 0;
+    path[folderLength - 1] = L'\\';
+    if (!MultiByteToWideChar(CP_ACP, 0, name, -1, path + folderLength, WRITTEN_PATH_LENGTH - folderLength))
+        return 0;
+    CollapseBackslashes(path);
+    return WasWritten((const WrittenFiles*)context, path);
+}
+
+int ListedFilesWritten(HINF inf, const char* sectionName, const WrittenFiles* written)
+{
+    return VisitListedFiles(inf, sectionName, WrittenIn, (void*)written);
 }

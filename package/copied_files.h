@@ -2,8 +2,16 @@
 #include <windows.h>
 #include <setupapi.h>
 
-// 1 when every file that sectionName's CopyFiles lines name stands as a file in its
-// target folder, else 0; a section that copies nothing yields 1. The Setup API can
-// report success with a file left out that nothing notified (a name of the list
-// missing from the cabinet), so an install looks at what it left.
-int CopiedFilesInPlace(HINF inf, const char* sectionName);
+#include "package/written_files.h"
+
+// The files that sectionName's CopyFiles lines name: how many, and whether this
+// run wrote every one of them. The Setup API can report success with a file left
+// out that nothing notified (a name of the list missing from the cabinet), and an
+// earlier installation's file of that name proves nothing about this run.
+
+// The number of files the lists name; 0 for a section that copies nothing.
+DWORD CountListedFiles(HINF inf, const char* sectionName);
+
+// 1 when written holds the target of every file the lists name, else 0; a section
+// that copies nothing yields 1.
+int ListedFilesWritten(HINF inf, const char* sectionName, const WrittenFiles* written);

@@ -39,10 +39,10 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
             ++watch->leftToRestart;
         DeleteAtRestart(paths->Target);
     }
-    // An earlier removal may have left a file of this name to the restart, which
-    // would then delete the one just installed.
+    // Only noted here: what the written files need (the check of the lists, the
+    // restart's deletions) is done once for all of them after the queue.
     if (notification == SPFILENOTIFY_ENDCOPY && paths->Win32Error == NO_ERROR)
-        CancelDeletionAtRestart(paths->Target);
+        NoteWrittenFile(&watch->written, paths->Target);
     return answer;
 }
 
@@ -61,7 +61,7 @@ static void LogSectionFailure(RunLog* log, const char* sectionName, BOOL install
     else if (!QueueCompleted(watch))
         WriteLogLine(log, "section %s: %d files given up", sectionName, watch->filesMissed);
     else
-        WriteLogLine(log, "section %s: a listed file is missing from its folder: error %u",
+        WriteLogLine(log, "section %s: a listed file was not written: error %u",
                      sectionName, (unsigned)ERROR_FILE_NOT_FOUND);
 }
 
@@ -87,7 +87,12 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
     // Where no person is there, its progress dialog is never shown either.
     HWND progress = options->unattended ? (HWND)INVALID_HANDLE_VALUE : NULL;
     QueueWatch watch;
-    StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL));
+    if (!StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL),
+                         (options->flags & SPINST_FILES) ? CountListedFiles(inf, sectionName) : 0)) {
+        WriteLogLine(options->log, "section %s: error %u", sectionName, (unsigned)ERROR_NOT_ENOUGH_MEMORY);
+        SetupCloseInfFile(inf);
+        return INF_RUN_FAILED;
+    }
     watch.answersQuestions = options->unattended;
     watch.log = options->log;
     watch.keepsUninstaller = options->keepUninstaller;
@@ -95,10 +100,15 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
                                                  HKEY_LOCAL_MACHINE, sourceRoot, SP_COPY_NEWER,
                                                  InfQueueCallback, &watch, NULL, NULL);
     DWORD error = GetLastError();
+    // An earlier removal may have left a file of a written name to the restart,
+    // which would then delete the one just installed; also where the section failed.
+    CancelDeletionsAtRestart(&watch.written);
     // A section whose files were given up, or left out unnoticed, has not been
     // carried out, whatever the Setup API says: its Start-menu entries would point
-    // at missing files.
-    int complete = installed && QueueCompleted(&watch) && CopiedFilesInPlace(inf, sectionName);
+    // at missing files, or at an earlier installation's.
+    int complete = installed && QueueCompleted(&watch)
+        && (!(options->flags & SPINST_FILES) || ListedFilesWritten(inf, sectionName, &watch.written));
+    EndQueueWatch(&watch);
     SetupCloseInfFile(inf);
     if (!complete) {
         LogSectionFailure(options->log, sectionName, installed, error, &watch);

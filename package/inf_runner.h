@@ -41,7 +41,7 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
 // Where no person is there, the questions of the default handling are answered here
 // instead; every failed file operation is written to the run's log.
 // A read-only file that cannot be deleted loses the mark and is tried again; a
-// file whose deletion it gave up is left to the next restart, and a file written
-// anew is taken off the restart's deletions.
+// file whose deletion it gave up is left to the next restart; a file written is
+// noted, for the check of the lists and the restart's deletions after the queue.
 UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1,
                                UINT_PTR param2);

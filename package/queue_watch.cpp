@@ -1,6 +1,6 @@
 #include "package/queue_watch.h"
 
-void StartQueueWatch(QueueWatch* watch, PVOID defaultContext)
+int StartQueueWatch(QueueWatch* watch, PVOID defaultContext, DWORD fileCount)
 {
     watch->defaultContext = defaultContext;
     watch->filesMissed = 0;
@@ -9,6 +9,12 @@ void StartQueueWatch(QueueWatch* watch, PVOID defaultContext)
     watch->log = NULL;
     watch->leftToRestart = 0;
     watch->keepsUninstaller = 0;
+    return StartWrittenFiles(&watch->written, fileCount);
+}
+
+void EndQueueWatch(QueueWatch* watch)
+{
+    EndWrittenFiles(&watch->written);
 }
 
 UINT NoteQueueAnswer(QueueWatch* watch, UINT notification, UINT answer)

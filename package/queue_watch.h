@@ -3,6 +3,7 @@
 #include <setupapi.h>
 
 #include "package/run_log.h"
+#include "package/written_files.h"
 
 // What the file-queue callback learns while the Setup API works through a section.
 // The Setup API hands the callback this record as its context; the default
@@ -20,9 +21,13 @@ struct QueueWatch {
     RunLog* log;           // where failed file operations are written; NULL for none
     int leftToRestart;     // files whose deletion was left to the next restart
     int keepsUninstaller;  // the uninstaller's own file and INF are not deleted
+    WrittenFiles written;  // the targets that this run's copies wrote
 };
 
-void StartQueueWatch(QueueWatch* watch, PVOID defaultContext);
+// Starts the watch of a queue that copies at most fileCount files. 0 when there is
+// no room to note them.
+int StartQueueWatch(QueueWatch* watch, PVOID defaultContext, DWORD fileCount);
+void EndQueueWatch(QueueWatch* watch);
 
 // Notes one notification with the default handling's answer to it, and yields the
 // answer for the Setup API: the default handling's own, with one exception. Wine

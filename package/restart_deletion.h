@@ -1,5 +1,7 @@
 #pragma once
 
+#include "package/written_files.h"
+
 // Leaves a file that the removal could not delete (a program still running, a file
 // held open) to the system's deletion at the next restart, so that nothing of the
 // installation stays behind for good. The file first moves to a new "Del" name in
@@ -8,10 +10,12 @@
 // its own name. A file that is already gone needs nothing.
 void DeleteAtRestart(const char* path);
 
-// Takes path's deletion off the restart's list: an installation has just written
-// path anew, where an earlier removal had left the file of that name to the
-// restart. The file's other names (short or long form) count as the same file.
-void CancelDeletionAtRestart(const char* path);
+// Takes the deletions of the files an installation has just written off the
+// restart's list, where an earlier removal had left a file of that name to the
+// restart. A file's other names (short or long form, any case) count as the same
+// file. Read and written once, after the queue: the list is shared with every
+// other program, and may be long.
+void CancelDeletionsAtRestart(const WrittenFiles* written);
 
 // Clears the read-only mark of a file that is being removed: neither the removal
 // nor the restart can delete a read-only file. Yields 1 when path was read-only

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 
+#include "package/copied_files.h"
 #include "package/inf_runner.h"
 #include "package/layout.h"
 #include "package/queue_watch.h"
@@ -96,10 +97,12 @@ Recording RecordInstall(const std::string& source, const std::string& destinatio
     if (inf == INVALID_HANDLE_VALUE)
         return recording;
     EXPECT_TRUE(SetupSetDirectoryIdA(inf, DESTINATION_DIRID, destination.c_str())) << GetLastError();
-    StartQueueWatch(&recording.watch, SetupInitDefaultQueueCallbackEx(NULL, NULL, 0, 0, NULL));
+    EXPECT_TRUE(StartQueueWatch(&recording.watch, SetupInitDefaultQueueCallbackEx(NULL, NULL, 0, 0, NULL),
+                                CountListedFiles(inf, "DefaultInstall")));
     *installed = SetupInstallFromInfSectionA(NULL, inf, "DefaultInstall", 0x1F, HKEY_LOCAL_MACHINE,
                                              source.c_str(), SP_COPY_NEWER, RecordingCallback,
                                              &recording, NULL, NULL);
+    EndQueueWatch(&recording.watch);
     SetupCloseInfFile(inf);
     return recording;
 }

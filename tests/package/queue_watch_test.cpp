@@ -67,7 +67,7 @@ TEST(QueueWatch, CountsWhatWasGivenUpAndEndsARetryThatFindsNothing)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         QueueWatch watch;
-        StartQueueWatch(&watch, &defaultContext);
+        ASSERT_TRUE(StartQueueWatch(&watch, &defaultContext, 0));
         for (size_t i = 0; i < row.exchanges.size(); ++i) {
             const Exchange& exchange = row.exchanges[i];
             EXPECT_EQ(exchange.answerGiven, NoteQueueAnswer(&watch, exchange.notification, exchange.defaultAnswer))
@@ -76,5 +76,6 @@ TEST(QueueWatch, CountsWhatWasGivenUpAndEndsARetryThatFindsNothing)
         }
         EXPECT_EQ(row.completed, QueueCompleted(&watch));
         EXPECT_EQ(&defaultContext, watch.defaultContext) << "the default context must travel unchanged";
+        EndQueueWatch(&watch);
     }
 }

@@ -70,6 +70,16 @@ std::string Printable(const std::wstring& text)
     return printed;
 }
 
+// What an installation does after its queue, for one file written.
+void CancelDeletionsOf(const std::string& path)
+{
+    WrittenFiles written;
+    ASSERT_TRUE(StartWrittenFiles(&written, 1));
+    NoteWrittenFile(&written, path.c_str());
+    CancelDeletionsAtRestart(&written);
+    EndWrittenFiles(&written);
+}
+
 class RestartList : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,7 +140,7 @@ TEST_F(RestartList, TakesOffOnlyTheDeletionsOfTheFileWrittenAnew)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WritePending(REG_MULTI_SZ, row.stored);
-        CancelDeletionAtRestart(m_target.c_str());
+        CancelDeletionsOf(m_target);
         EXPECT_EQ(Printable(row.expected), Printable(ReadPending()));
         EXPECT_EQ("installed anew", ReadWholeFile(m_target)) << "the file itself must stay";
     }
@@ -140,7 +150,7 @@ TEST_F(RestartList, LeavesAValueOfAnotherTypeAlone)
 {
     const std::wstring text = NtPath(Widen(m_target)) + L'\0';
     WritePending(REG_SZ, text);
-    CancelDeletionAtRestart(m_target.c_str());
+    CancelDeletionsOf(m_target);
     DWORD type = REG_NONE;
     EXPECT_EQ(Printable(text), Printable(ReadPending(&type)));
     EXPECT_EQ((DWORD)REG_SZ, type);
