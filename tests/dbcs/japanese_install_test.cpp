@@ -67,3 +67,22 @@ TEST_F(JapaneseLifeCycle, InstallsIntoAJapaneseFolderAndRemovesItAgain)
 }
 
 }  // namespace
+
+// The longest Japanese folder that validation accepts: 35 levels of three
+// characters, 247 bytes in the code page. The files' paths are longer in bytes
+// than in characters; the check of the installed files counts what the system
+// counts and finds every file written.
+TEST_F(JapaneseLifeCycle, TheLongestJapaneseFolderValidationAcceptsIsInstalledWhole)
+{
+    std::string destination = "C:";
+    for (int level = 0; level < 35; ++level)
+        destination += "\\" JA_NIHONGO;
+    ASSERT_EQ(247u, destination.size());
+    RemoveTree("C:\\" JA_NIHONGO);
+    AnsweredRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "yes", "ok"});
+    EXPECT_TRUE(run.robotFinished) << run.robotError;
+    ASSERT_EQ(3u, run.seen.size()) << run.Describe();
+    EXPECT_EQ(LoadedBox(IDS_INSTALL_DONE), run.seen[2]);
+    ExpectInstalledFiles(destination);
+    RemoveTree("C:\\" JA_NIHONGO);
+}

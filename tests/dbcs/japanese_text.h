@@ -13,6 +13,7 @@
 #define JA_ABILITIES_W L"\u8868\u793A \u80FD\u529B"
 #define JA_VELMORA_NEW "Velmora\x81\x7CNeu"  // Velmora－Neu
 #define JA_VELMORA_NEW_W L"Velmora\uFF0DNeu"
+#define JA_NIHONGO "\x93\xFA\x96\x7B\x8C\xEA"  // 日本語
 #define JA_BU "\x83\x75"                   // ブ: its second byte is "u"
 
 // A text of ASCII characters only, widened.

@@ -269,6 +269,27 @@ TEST_F(LifeCycle, ATypedFolderOfThreeNewLevelsIsCreatedAndInstalledInto)
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
 }
 
+// The longest folder that validation accepts leaves room for the longest file name
+// and no more. The Setup API names the files' folder with a backslash at its end,
+// and the check of the installed files must not count that backslash twice.
+TEST_F(LifeCycle, TheLongestFolderValidationAcceptsIsInstalledWhole)
+{
+    std::string destination = "C:";
+    for (int level = 0; level < 27; ++level)
+        destination += "\\aaaaaaaa";
+    destination += "\\a";
+    ASSERT_EQ(247u, destination.size());
+    RemoveTree("C:\\aaaaaaaa");
+    AnsweredRun run = RunPackage({"yes", "type=" + destination, "browse-ok", "yes", "ok"});
+    EXPECT_TRUE(run.robotFinished) << run.robotError;
+    ASSERT_EQ(3u, run.seen.size()) << run.Describe();
+    EXPECT_EQ(Box(IDS_INSTALL_DONE), run.seen[2]) << run.Describe();
+    ExpectInstalledFiles(destination);
+    EXPECT_EQ(RegisteredUninstaller(ShortPath(destination)),
+              RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+    RemoveTree("C:\\aaaaaaaa");
+}
+
 TEST_F(LifeCycle, APackageNameThatOpensNoFileFailsAtTheCopy)
 {
     ScratchFolder downloads;

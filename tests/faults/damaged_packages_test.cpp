@@ -151,28 +151,38 @@ TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
 
 // A cabinet that lacks a file of the INF's list, as a damaged or hand-built package
 // may: neither Wine notifies anything that counts as a file given up, and the
-// Setup API reports success. The program looks at what was installed and reports
-// message 4, as for every other incomplete installation.
+// Setup API reports success. The program looks at what this run wrote and reports
+// message 4, as for every other incomplete installation, also where an earlier
+// installation left a file of that name, which keeps its old text.
 TEST_F(DamagedPackages, AFileMissingFromTheCabinetEndsInTheFailureMessage)
 {
     DamagedPackage withoutReadme = {"cabinet without readme.txt", [](const std::string&) {
                                         return ReadWholeFile(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README"));
                                     }};
-    ScratchFolder destination;
-    AnsweredRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
-    EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
-    std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
-    EXPECT_EQ(expected, run.seen) << run.Describe();
-    EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
-    ExpectPlainFilesWhole(destination);
-    for (const std::string& name : CabinetFiles()) {
-        if (name == "readme.txt")
-            EXPECT_FALSE(FileExists(destination / name)) << name << " came from nowhere";
-        else
-            EXPECT_TRUE(ReadWholeFile(destination / name) == AppFile(name)) << name << " expected whole";
+    const char* const earlierReadme = "an earlier installation's readme";
+    for (bool earlierInstallation : {false, true}) {
+        SCOPED_TRACE(earlierInstallation ? "over an earlier installation's readme.txt" : "into a new folder");
+        ScratchFolder destination;
+        if (earlierInstallation)
+            WriteWholeFile(destination / "readme.txt", earlierReadme);
+        AnsweredRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
+        EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
+        std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
+        EXPECT_EQ(expected, run.seen) << run.Describe();
+        EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
+        ExpectPlainFilesWhole(destination);
+        for (const std::string& name : CabinetFiles()) {
+            if (name != "readme.txt")
+                EXPECT_TRUE(ReadWholeFile(destination / name) == AppFile(name)) << name << " expected whole";
+            else if (earlierInstallation)
+                EXPECT_EQ(earlierReadme, ReadWholeFile(destination / name)) << "expected the earlier text kept";
+            else
+                EXPECT_FALSE(FileExists(destination / name)) << name << " came from nowhere";
+        }
+        ExpectLeftByAFailedSection(destination.Path());
+        ExpectNoWorkFolderLeft();
+        ForgetInstallation();
     }
-    ExpectLeftByAFailedSection(destination.Path());
-    ExpectNoWorkFolderLeft();
 }
 
 // A platform limit: Wine's cabinet reader checks no block checksum, so damaged

@@ -7,9 +7,13 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "package/inf_runner.h"
+#include "tests/support/installation.h"
 #include "tests/support/scratch.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -34,10 +38,12 @@ std::wstring ReadPending(DWORD* type = NULL)
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return L"<missing>";
-    std::vector<BYTE> data(65536);
-    DWORD size = (DWORD)data.size();
+    DWORD size = 0;
     DWORD valueType = REG_NONE;
-    LONG read = RegQueryValueExW(key, kPending, NULL, &valueType, data.data(), &size);
+    LONG read = RegQueryValueExW(key, kPending, NULL, &valueType, NULL, &size);
+    std::vector<BYTE> data(size + sizeof(WCHAR));
+    if (read == ERROR_SUCCESS)
+        read = RegQueryValueExW(key, kPending, NULL, &valueType, data.data(), &size);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS)
         return L"<missing>";
@@ -55,6 +61,24 @@ void WritePending(DWORD type, const std::wstring& text)
 void DeletePending() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPending); }
 
 std::wstring NtPath(const std::wstring& path) { return L"\\??\\" + path; }
+
+// Deletions that other programs left: count files of folders that no longer exist,
+// each named like one of an installation's files.
+std::vector<std::wstring> OtherProgramsDeletions(int count, const std::wstring& name)
+{
+    std::vector<std::wstring> strings;
+    for (int index = 0; index < count; ++index) {
+        strings.push_back(NtPath(L"C:\\Other programs\\" + std::to_wstring(index) + L"\\" + name));
+        strings.push_back(L"");
+    }
+    return strings;
+}
+
+std::vector<std::wstring> Joined(std::vector<std::wstring> first, const std::vector<std::wstring>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 std::wstring InCapitals(std::wstring text)
 {
@@ -154,4 +178,45 @@ TEST_F(RestartList, LeavesAValueOfAnotherTypeAlone)
     DWORD type = REG_NONE;
     EXPECT_EQ(Printable(text), Printable(ReadPending(&type)));
     EXPECT_EQ((DWORD)REG_SZ, type);
+}
+
+// A long list of other programs' entries, some named like the file written, comes
+// back whole but for the deletion of that file.
+TEST_F(RestartList, ALongListOfOtherProgramsEntriesComesBackWhole)
+{
+    const std::vector<std::wstring> others = OtherProgramsDeletions(20000, L"Velmora Readme.txt");
+    const std::vector<std::wstring> ours = {NtPath(m_targetShort), L""};
+    WritePending(REG_MULTI_SZ, MultiString(Joined(Joined(others, ours), others)));
+    CancelDeletionsOf(m_target);
+    EXPECT_TRUE(MultiString(Joined(others, others)) == ReadPending()) << "expected every other entry kept";
+}
+
+// Another program may add to the list at any moment (a delayed deletion of its own
+// with MoveFileEx): one that it adds while an installation takes its files off
+// the list stays. The other programs' entries are named like the installation's
+// files, so that each is compared and the pass over them takes a while.
+TEST_F(RestartList, AnEntryAnotherProgramAddsWhileAnInstallationRunsStays)
+{
+    ScratchFolder work;
+    ScratchFolder destination;
+    LayOutWorkFolder(work.Path());
+    const std::vector<std::wstring> others = OtherProgramsDeletions(20000, L"uninst.exe");
+    const std::vector<std::wstring> ours = {NtPath(Widen(destination / "readme.txt")), L""};
+    WritePending(REG_MULTI_SZ, MultiString(Joined(others, ours)));
+    const std::string added = m_folder / "added while installing.txt";
+    WriteWholeFile(added, "another program's");
+    std::thread otherProgram([&] {
+        WaitUntil([&] { return FileExists(destination / "uninst.exe") && FileExists(destination / "readme.txt"); },
+                  60000);
+        EXPECT_TRUE(MoveFileExA(added.c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) << GetLastError();
+    });
+    int installed = RunInfSectionPart(work.Path().c_str(), destination.Path().c_str(), "DefaultInstall",
+                                      SPINST_FILES);
+    otherProgram.join();
+    EXPECT_EQ(1, installed);
+    const std::wstring stored = ReadPending();
+    EXPECT_NE(std::wstring::npos, stored.find(L"added while installing.txt"))
+        << "expected the entry added meanwhile to stay";
+    EXPECT_EQ(std::wstring::npos, stored.find(ours[0])) << "expected the deletion of readme.txt taken off";
+    EXPECT_EQ(0u, stored.find(MultiString(others, false))) << "expected every other entry kept";
 }
