@@ -41,8 +41,10 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
     }
     // Only noted here: what the written files need (the check of the lists, the
     // restart's deletions) is done once for all of them after the queue.
+    if (notification == SPFILENOTIFY_STARTCOPY)
+        NoteCopyStarting(&watch->written, paths->Target);
     if (notification == SPFILENOTIFY_ENDCOPY && paths->Win32Error == NO_ERROR)
-        NoteWrittenFile(&watch->written, paths->Target);
+        NoteCopyEnded(&watch->written, paths->Target);
     return answer;
 }
 

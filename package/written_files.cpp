@@ -4,6 +4,7 @@ int StartWrittenFiles(WrittenFiles* written, DWORD fileCount)
 {
     written->used = written->count = 0;
     written->overflowed = 0;
+    written->targetBefore = 0;
     written->capacity = fileCount * WRITTEN_PATH_LENGTH;
     written->paths = NULL;
     if (!fileCount)
@@ -48,6 +49,36 @@ void NoteWrittenFile(WrittenFiles* written, const char* path)
     CopyMemory(written->paths + written->used, wide, length * sizeof(WCHAR));
     written->used += length;
     ++written->count;
+}
+
+// 1 when path stands, with its change time (0 where the file system keeps none).
+static int ReadChangeTime(const char* path, LARGE_INTEGER* changed)
+{
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    FILE_BASIC_INFO basic;
+    changed->QuadPart = 0;
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        *changed = basic.ChangeTime;
+    CloseHandle(file);
+    return 1;
+}
+
+void NoteCopyStarting(WrittenFiles* written, const char* target)
+{
+    written->targetBefore = ReadChangeTime(target, &written->targetChangedBefore);
+}
+
+void NoteCopyEnded(WrittenFiles* written, const char* target)
+{
+    LARGE_INTEGER changed;
+    if (!ReadChangeTime(target, &changed))
+        return;
+    if (written->targetBefore && changed.QuadPart && changed.QuadPart == written->targetChangedBefore.QuadPart)
+        return;
+    NoteWrittenFile(written, target);
 }
 
 const WCHAR* NextWrittenFile(const WrittenFiles* written, const WCHAR* previous)

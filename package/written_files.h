@@ -16,6 +16,8 @@ struct WrittenFiles {
     DWORD capacity;   // characters paths holds
     DWORD count;      // paths noted
     int overflowed;   // a path did not fit and was not noted
+    int targetBefore;               // the copy's target stood when the copy started
+    LARGE_INTEGER targetChangedBefore;  // and its change time then (0: none kept)
 };
 
 // The longest path kept, in characters with its zero.
@@ -28,6 +30,14 @@ void EndWrittenFiles(WrittenFiles* written);
 // Notes path (ANSI code page) as written. A path beyond the room is dropped and
 // marks the record overflowed, so that a check finds that file missing.
 void NoteWrittenFile(WrittenFiles* written, const char* path);
+
+// What the file queue tells of one copy: that it starts, and that it ended with no
+// error. Wine tells of a copy that ended well also for a file of the list that
+// its cabinet lacks, and writes nothing: a target counts as written only where it
+// stands afterwards and did not stand before, or its change time moved. Where the
+// file system keeps no change time, the Setup API's word is taken.
+void NoteCopyStarting(WrittenFiles* written, const char* target);
+void NoteCopyEnded(WrittenFiles* written, const char* target);
 
 // The first path noted when previous is NULL, else the one after previous; NULL
 // after the last.
