@@ -217,5 +217,5 @@ TEST_F(Deployment, ARemovalThatLeavesAHeldFileToTheRestartEndsWith3010)
     ExpectLogLines(ReadWholeFile(log), {"delete " + ShortPath(installation.Path()) + "\\readme.txt: error 32",
                                         "outcome: removed; the restart deletes what was held", "exit code: 3010"});
     // The restart would delete a later test's file of that name.
-    CancelDeletionAtRestart(held.c_str());
+    CancelRestartDeletionOf(held);
 }

@@ -60,7 +60,8 @@ TEST(QueueAnswers, TheCallbackAnswersAMissingMediumItselfWhereNoPersonIsThere)
     char newPath[MAX_PATH] = "";
     for (int unattended : {0, 1}) {
         QueueWatch watch;
-        StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, (HWND)INVALID_HANDLE_VALUE, 0, 0, NULL));
+        PVOID defaultContext = SetupInitDefaultQueueCallbackEx(NULL, (HWND)INVALID_HANDLE_VALUE, 0, 0, NULL);
+        ASSERT_TRUE(StartQueueWatch(&watch, defaultContext, 0));
         watch.answersQuestions = unattended;
         UINT answer = InfQueueCallback(&watch, SPFILENOTIFY_NEEDMEDIA, (UINT_PTR)&missing, (UINT_PTR)newPath);
         if (unattended) {
@@ -69,6 +70,7 @@ TEST(QueueAnswers, TheCallbackAnswersAMissingMediumItselfWhereNoPersonIsThere)
         } else {
             EXPECT_NE((UINT)FILEOP_SKIP, answer) << "Wine's default handling retries a missing medium first";
         }
+        EndQueueWatch(&watch);
     }
 }
 

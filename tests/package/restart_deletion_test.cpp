@@ -94,16 +94,6 @@ std::string Printable(const std::wstring& text)
     return printed;
 }
 
-// What an installation does after its queue, for one file written.
-void CancelDeletionsOf(const std::string& path)
-{
-    WrittenFiles written;
-    ASSERT_TRUE(StartWrittenFiles(&written, 1));
-    NoteWrittenFile(&written, path.c_str());
-    CancelDeletionsAtRestart(&written);
-    EndWrittenFiles(&written);
-}
-
 class RestartList : public ::testing::Test {
 protected:
     void SetUp() override
@@ -164,7 +154,7 @@ TEST_F(RestartList, TakesOffOnlyTheDeletionsOfTheFileWrittenAnew)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WritePending(REG_MULTI_SZ, row.stored);
-        CancelDeletionsOf(m_target);
+        CancelRestartDeletionOf(m_target);
         EXPECT_EQ(Printable(row.expected), Printable(ReadPending()));
         EXPECT_EQ("installed anew", ReadWholeFile(m_target)) << "the file itself must stay";
     }
@@ -174,7 +164,7 @@ TEST_F(RestartList, LeavesAValueOfAnotherTypeAlone)
 {
     const std::wstring text = NtPath(Widen(m_target)) + L'\0';
     WritePending(REG_SZ, text);
-    CancelDeletionsOf(m_target);
+    CancelRestartDeletionOf(m_target);
     DWORD type = REG_NONE;
     EXPECT_EQ(Printable(text), Printable(ReadPending(&type)));
     EXPECT_EQ((DWORD)REG_SZ, type);
@@ -187,7 +177,7 @@ TEST_F(RestartList, ALongListOfOtherProgramsEntriesComesBackWhole)
     const std::vector<std::wstring> others = OtherProgramsDeletions(20000, L"Velmora Readme.txt");
     const std::vector<std::wstring> ours = {NtPath(m_targetShort), L""};
     WritePending(REG_MULTI_SZ, MultiString(Joined(Joined(others, ours), others)));
-    CancelDeletionsOf(m_target);
+    CancelRestartDeletionOf(m_target);
     EXPECT_TRUE(MultiString(Joined(others, others)) == ReadPending()) << "expected every other entry kept";
 }
 
@@ -210,8 +200,9 @@ TEST_F(RestartList, AnEntryAnotherProgramAddsWhileAnInstallationRunsStays)
                   60000);
         EXPECT_TRUE(MoveFileExA(added.c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) << GetLastError();
     });
-    int installed = RunInfSectionPart(work.Path().c_str(), destination.Path().c_str(), "DefaultInstall",
-                                      SPINST_FILES);
+    InfRunOptions filesOnly = {SPINST_FILES, 0, NULL, 0};
+    int installed =
+        RunInfSectionWith(work.Path().c_str(), destination.Path().c_str(), "DefaultInstall", &filesOnly);
     otherProgram.join();
     EXPECT_EQ(1, installed);
     const std::wstring stored = ReadPending();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "package/restart_deletion.h"
 #include "tests/support/environment.h"
 #include "tests/support/scratch.h"
 
@@ -11,6 +12,15 @@ const std::vector<std::string>& InstalledFileNames()
     static const std::vector<std::string> names = {"velmora.exe", "readme.txt", "license.txt",
                                                    "Install.inf", "uninst.exe"};
     return names;
+}
+
+void CancelRestartDeletionOf(const std::string& path)
+{
+    WrittenFiles written;
+    ASSERT_TRUE(StartWrittenFiles(&written, 1));
+    NoteWrittenFile(&written, path.c_str());
+    CancelDeletionsAtRestart(&written);
+    EndWrittenFiles(&written);
 }
 
 void LayOutWorkFolder(const std::string& folder)

@@ -27,6 +27,9 @@ long long RegistryDword(HKEY root, const char* key, const char* value);
 bool RegistryKeyExists(HKEY root, const char* key);
 // Removes what an installation writes to the registry and setup.ini.
 void ForgetInstallation();
+// Takes path's deletion off the restart's list, as an installation does for a file
+// it wrote: a later test's file of that name would go at the next restart.
+void CancelRestartDeletionOf(const std::string& path);
 std::string WindowsFile(const char* name);
 
 // The folder that the program proposes on a fresh system.
