@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 from collections import namedtuple
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
@@ -259,6 +260,35 @@ def check_removed(name, files):
         raise RuntimeError(f"uninstall left {left} in {name}")
 
 
+def grpconv_running():
+    """Whether a grpconv that an install or removal started still runs (Wine's
+    processes carry the Windows command line as theirs)."""
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if b"grpconv.exe" in cmdline.read().lower():
+                    return True
+        except (OSError, ValueError):
+            continue
+    return False
+
+
+def wait_for_grpconv(timeout=30):
+    """Lets the grpconv of an earlier run end, so that it works beside no timed run:
+    the program starts it and waits for nothing."""
+    end = time.monotonic() + timeout
+    while grpconv_running() and time.monotonic() < end:
+        time.sleep(0.02)
+
+
+def restart_list_paths():
+    """How many paths the prefix's restart list (PendingFileRenameOperations) holds."""
+    out = subprocess.run(["wine", "reg", "query", r"HKLM\System\CurrentControlSet\Control\Session Manager",
+                          "/v", "PendingFileRenameOperations"], env=WINE_ENV, timeout=60,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(errors="replace")
+    return out.count("\\??\\")
+
+
 @contextlib.contextmanager
 def grpconv_hidden():
     """grpconv out of the prefix's reach for a while: the install then starts nothing."""
@@ -312,6 +342,7 @@ class Harness:
         files gone to disappear and for the program's end."""
         out = os.path.join(WORK, "robot.txt")
         remove(out)
+        wait_for_grpconv()
         args = [self.target.tool("bench_robot.exe"), "--timeout", str(timeout * 1000), "--out", winpath(out),
                 "--start", command_line]
         for path in gone:
@@ -352,10 +383,13 @@ class Harness:
         check_removed(name, files)
         return result.exit
 
-    def phases(self, package, name, payload, contents):
-        """The install phase's steps timed inside one process (bench_phases.exe)."""
+    def phases(self, package, name, payload, contents, options=()):
+        """The install phase's steps timed inside one process (bench_phases.exe, with
+        its options: --bare, --restart-entries N)."""
         remove(drive_c("vbench", name))
-        out = wine([self.target.tool("bench_phases.exe"), winpath(package), dest_of(name)]).stdout.decode()
+        wait_for_grpconv()
+        out = wine([self.target.tool("bench_phases.exe"), winpath(package), dest_of(name)]
+                   + list(options)).stdout.decode()
         check_installed(name, payload, contents)
         remove(drive_c("vbench", name))
         fields = dict(field.split("=") for field in out.split())

@@ -9,10 +9,13 @@ import subprocess
 import time
 
 from harness import (MB, ROOT, SHIPPED, TARGETS, WORK, Payload, check_installed, check_removed,
-                     drive_c, grpconv_hidden, log, remove, run, wine, winpath)
+                     drive_c, grpconv_hidden, log, remove, restart_list_paths, run, wine, winpath)
 from layout import CABINET_OFFSET
 
 NSIS_STUBS = "/usr/share/nsis/Stubs"
+# Other programs' deletions in the restart's list for the install that shares it
+# with them: a list that failed updates have made long.
+OTHER_RESTART_ENTRIES = 20000
 
 
 def rounds(count, contestants):
@@ -119,7 +122,8 @@ def measure_end_to_end(harness, runs, count, megabytes):
     packages = {layout: harness.build_package("e2e", payload, layout) for layout in layouts}
     nsis = harness.build_nsis("e2e-nsis", payload.paths())
     figures = dict(ours=[], nsis_in=[], ours_out=[], nsis_out=[], nsis_in_place=[], earlier=[],
-                   steps={layout: [] for layout in layouts}, without_grpconv=[], gcab=[])
+                   steps={layout: [] for layout in layouts}, without_grpconv=[], bare=[], long_list=[],
+                   gcab=[])
     ours_files = payload.names + ["uninst.exe", "install.inf"]
     nsis_files = payload.names + ["uninst.exe"]
 
@@ -157,12 +161,28 @@ def measure_end_to_end(harness, runs, count, megabytes):
             steps = harness.phases(packages[layout][0], "phases", payload, not kept)
             if kept:
                 figures["steps"][layout].append(steps)
-        # Once more with grpconv out of reach: the Setup API alone. WinExec waits
-        # for the program it starts to go idle, here until grpconv ends.
+        # Once more with grpconv out of reach: RunInfSection without the start of
+        # grpconv, and with no grpconv of this step left running beside the next.
         with grpconv_hidden():
             steps = harness.phases(packages[SHIPPED][0], "phases", payload, not kept)
         if kept:
             figures["without_grpconv"].append(steps["setupapi"])
+
+    def bare_setup_api(index, kept):
+        """The Setup API alone on the same INF and working folder, nothing of ours
+        around it (grpconv is not started, so none is left running)."""
+        steps = harness.phases(packages[SHIPPED][0], "phases", payload, not kept, ["--bare"])
+        if kept:
+            figures["bare"].append(steps["setupapi"])
+
+    def long_restart_list(index, kept):
+        """RunInfSection with other programs' deletions in the restart's list, grpconv
+        out of reach as for the Setup API alone, which it is paired with."""
+        with grpconv_hidden():
+            steps = harness.phases(packages[SHIPPED][0], "phases", payload, not kept,
+                                   ["--restart-entries", str(OTHER_RESTART_ENTRIES)])
+        if kept:
+            figures["long_list"].append(steps["setupapi"])
 
     def gcab_native(index, kept):
         out = os.path.join(WORK, "gcab-out")
@@ -174,8 +194,10 @@ def measure_end_to_end(harness, runs, count, megabytes):
             figures["gcab"].append(time.perf_counter() - start)
         remove(out)
 
-    rounds(runs, [ours_round, nsis_round, earlier_layout, phase_steps, gcab_native])
-    measured = dict(figures, payload_total=payload.total, count=count, smallest=min(payload.sizes),
+    rounds(runs, [ours_round, nsis_round, earlier_layout, phase_steps, bare_setup_api, long_restart_list,
+                  gcab_native])
+    measured = dict(figures, restart_paths=restart_list_paths(), other_restart_entries=OTHER_RESTART_ENTRIES,
+                    payload_total=payload.total, count=count, smallest=min(payload.sizes),
                     largest=max(payload.sizes), layouts=layouts,
                     cabinet_sizes={layout: packages[layout][1] for layout in layouts},
                     nsis_size=os.path.getsize(nsis))

@@ -156,21 +156,37 @@ def install_phase_part(figures, install, earlier):
         lines.append(row(LAYOUTS[layout], figures["cabinet_sizes"][layout], step(layout, "split").text(),
                          step(layout, "setupapi").text(), step(layout, "extract").text(), rest.text(),
                          step(layout, "cleanup").text()))
-    alone = Series(figures["without_grpconv"])
-    grpconv = Series(with_it - without for with_it, without in
-                     zip(step(SHIPPED, "setupapi").values, alone.values))
+    ours_run = step(SHIPPED, "setupapi")
+    without = Series(figures["without_grpconv"])
+    bare = Series(figures["bare"])
+    long_list = Series(figures["long_list"])
+    others = figures["other_restart_entries"]
+    grpconv = Series(with_it - without_it for with_it, without_it in zip(ours_run.values, without.values))
+    around = Series(with_it - alone for with_it, alone in zip(ours_run.values, bare.values))
+    list_cost = Series(longer - usual for longer, usual in zip(long_list.values, without.values))
     shipped = steps[SHIPPED]
     ours_part = Series(row_["split"] + row_["cleanup"] for row_ in shipped)
     whole = Series(row_["split"] + row_["setupapi"] + row_["cleanup"] for row_ in shipped)
     share = lambda part: part.median / whole.median  # noqa: E731
+    against_bare = ours_run.ratio(bare).median
     lines += [
-        row("the build's, with grpconv out of reach: the Setup API alone", "", "", alone.text(), "", "", ""),
+        row("the build's, RunInfSection with grpconv out of reach (not started)", "", "", without.text(), "", "", ""),
+        row("the build's, the bare Setup API: its default queue callback only, nothing of ours", "", "",
+            bare.text(), "", "", ""),
+        row(f"the build's, RunInfSection with {others} other programs' deletions in the restart's list, "
+            "grpconv out of reach", "", "", long_list.text(), "", "", ""),
         row("gcab -x, native, the build's cabinet (reference)", "", "", Series(figures["gcab"]).text(), "", "", ""),
         "",
         f"With the build's cabinet the timed steps take {whole.text()}: the program's split and "
-        f"clean-up {share(ours_part):.2f} of it, Wine's Setup API alone {share(alone):.2f}, grpconv "
-        f"{share(grpconv):.2f} (the install starts it with WinExec, which waits for a new program "
-        f"to go idle: grpconv never waits for input, so until it ends). "
+        f"clean-up {share(ours_part):.2f} of it, the bare Setup API {share(bare):.2f}, and what RunInfSection "
+        f"does around it (the queue callback's notes, the check of the written files, the one pass over the "
+        f"restart's list, starting grpconv) {share(around):.2f}, {around.text()} in paired rounds; starting "
+        f"grpconv alone {grpconv.text()}. RunInfSection / the bare Setup API, paired: "
+        f"{ours_run.ratio_text(bare)}; goal at most 1.2: {'met' if against_bare <= 1.2 else 'not met'}. "
+        f"{others} other programs' deletions in the restart's list add {list_cost.text()} to RunInfSection "
+        f"(paired with the run without them); goal under 1 s: "
+        f"{'met' if list_cost.median < 1 else 'not met'}. After this section's rounds the prefix's restart "
+        f"list held {figures['restart_paths']} paths (other programs' uninstallers leave their copies to it). "
         f"Cabinet extraction, the build's layout / every folder MSZIP, paired: "
         f"{step(SHIPPED, 'extract').ratio_text(step('mszip', 'extract'))}. "
         f"Install phase through the UI, the build's layout / every folder MSZIP, paired: "
@@ -182,8 +198,14 @@ def install_phase_part(figures, install, earlier):
         row("install phase, the build's cabinet", install.text(),
             f"the same with every folder MSZIP (the earlier cabinet), {earlier.text()}", install.ratio_text(earlier)),
         row("of its timed steps: split and clean-up (the program's)", ours_part.text(),
-            f"Wine's Setup API alone, {alone.text()}; grpconv, {grpconv.text()}",
-            f"{share(ours_part):.2f}; {share(alone):.2f}; {share(grpconv):.2f} of {whole.median:.3f} s"),
+            f"the bare Setup API, {bare.text()}; the rest of RunInfSection, {around.text()}",
+            f"{share(ours_part):.2f}; {share(bare):.2f}; {share(around):.2f} of {whole.median:.3f} s"),
+        row("RunInfSection, the build's cabinet (grpconv started)", ours_run.text(),
+            f"the bare Setup API (default queue callback only, same INF and working folder), {bare.text()}",
+            ours_run.ratio_text(bare)),
+        row(f"RunInfSection with {others} other programs' restart entries", long_list.text(),
+            f"the same without them (grpconv out of reach in both), {without.text()}",
+            f"+{list_cost.median:.3f} s (paired, n={len(list_cost.values)})"),
     ]
     return lines, summary
 
