@@ -99,7 +99,7 @@ TEST_F(UnspellableNames, AnUninstallWithoutAReachableTemporaryFolderLeavesTheIns
     {
         TemporaryFolderSetting setting(std::wstring(kRussianTemp) + L" (missing)");
         JobRun uninstaller = RunInJob("\"" + (destination / "uninst.exe") + "\"", 20000);
-        EXPECT_EQ(0u, uninstaller.exitCode);
+        EXPECT_EQ(1603u, uninstaller.exitCode) << "expected a failed removal";
         // No copy started, so nothing is left to remove the files later.
         EXPECT_EQ(1u, uninstaller.processes) << "expected no second stage started";
     }
