@@ -126,8 +126,11 @@ TEST_F(Deployment, AFolderTheRulesRefuseOrThatCannotBeMadeEndsWith1603AndCreates
 
 // Installed and removed as a deployment tool does, judged at the moment each
 // process ends: the tool reads the exit code and looks, or goes on to the next step.
+// grpconv takes its time here, as it may on a busy machine: the Start-menu items
+// must still be made, and gone, by then.
 TEST_F(Deployment, ASilentInstallAndRemovalAreDoneWhenTheirProcessesEnd)
 {
+    SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", "3000");
     ScratchFolder scratch;
     ScratchFolder logs;
     const std::string folder = scratch / "Velmora Apps\\Velmora";
@@ -160,6 +163,7 @@ TEST_F(Deployment, ASilentInstallAndRemovalAreDoneWhenTheirProcessesEnd)
         if (FileExists(StartMenuShortcut(item)))
             itemsLeft.push_back(item);
 
+    SetEnvironmentVariableA("VELMORA_GRPCONV_DELAY_MS", NULL);
     EXPECT_EQ(0u, exitCode);
     EXPECT_FALSE(listed) << "still listed when the removal's process ended";
     for (const std::string& name : left)
