@@ -111,3 +111,69 @@ TEST_F(Faults, AnInstallationOverAnEarlierOneInTheSameFolderRestoresItsFiles)
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
     ExpectNoWorkFolderLeft();
 }
+
+namespace {
+
+// What the system tells of a file or folder on Windows: the volume's serial and the
+// file's index.
+std::string IdentityOf(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<cannot open, error " + std::to_string(GetLastError()) + ">";
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL read = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!read)
+        return "<unread>";
+    return std::to_string(information.dwVolumeSerialNumber) + ":" + std::to_string(information.nFileIndexHigh) +
+           ":" + std::to_string(information.nFileIndexLow);
+}
+
+}  // namespace
+
+// Under Wine two tmpfs mounts (twin-drives.sh), reached through Z:, give their
+// folders one serial and one index. Removing the older installation must still take
+// only its own files: the list's entry, the settings and the Start-menu items are
+// the newer one's.
+TEST_F(Faults, TwoFoldersOfOneIdentityOnTwoFileSystemsAreTwoInstallations)
+{
+    const std::string twins = ArtefactPath("VELMORA_TWINS");
+    const std::string older = twins + "\\s\\Velmora", newer = twins + "\\t\\Velmora";
+    if (!FolderExists(older) || !FolderExists(newer)) {
+        const std::string reason = ReadWholeFile(twins + "\\skip");
+        ASSERT_FALSE(reason.empty()) << "expected " << older << " and " << newer
+                                     << " mounted by twin-drives.sh, or its reason";
+        GTEST_SKIP() << "not mounted: " << reason;
+    }
+    const std::string identity = IdentityOf(older);
+    if (identity != IdentityOf(newer))
+        GTEST_SKIP() << "this system tells the two folders apart by their identity (" << identity << " and "
+                     << IdentityOf(newer) << "): nothing to confuse";
+    InstallInto(older);
+    InstallInto(newer);
+    ASSERT_TRUE(WaitUntil(Present, StartMenuShortcut("Velmora Readme"), kStepTimeoutMs)) << "no shortcut made";
+    const std::string registered = RegisteredUninstaller(ShortPath(newer));
+    ASSERT_EQ(registered, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+    const char setting[] = "kept";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, SETTINGS_KEY, "Window", REG_SZ, setting,
+                                             sizeof setting));
+
+    ChildProcess uninstaller(Quoted(older + "\\uninst.exe"));
+    EXPECT_EQ(0u, uninstaller.WaitForExit(kStepTimeoutMs));
+    WaitForRemoval(older, TempFolder());
+    ExpectNoInstalledFiles(older);
+    ExpectInstalledFiles(newer);
+    EXPECT_EQ(registered, RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"))
+        << "expected the newer installation still listed";
+    EXPECT_EQ(setting, RegistryString(HKEY_CURRENT_USER, SETTINGS_KEY, "Window")) << "expected the settings kept";
+    for (const char* item : {"Velmora", "Velmora Readme"})
+        EXPECT_FALSE(WaitUntil(Gone, StartMenuShortcut(item), 3000)) << item << ": expected the Start-menu item kept";
+
+    ChildProcess newerUninstaller(Quoted(newer + "\\uninst.exe"));
+    EXPECT_EQ(0u, newerUninstaller.WaitForExit(kStepTimeoutMs));
+    WaitForRemoval(newer, TempFolder());
+    ExpectNotInstalled(newer);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SETTINGS_KEY)) << "expected the settings removed";
+}
