@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "folderdialog/system_folder.h"
 #include "folderdialog/validate.h"
 #include "package/ansi_text.h"
 #include "package/layout.h"
@@ -76,42 +77,12 @@ static void DropTrailingBackslashes(char* text)
     }
 }
 
-// The long form of an existing path, else the text itself (MAX_PATH characters).
-static void LongForm(const char* path, char* longForm)
-{
-    DWORD length = GetLongPathNameA(path, longForm, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        lstrcpyA(longForm, path);
-}
-
-// path is folder, or lies inside it; compared without regard to case.
-static int IsWithin(const char* path, const char* folder)
-{
-    int length = lstrlenA(folder);
-    return lstrlenA(path) >= length
-        && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, length, folder, length) == CSTR_EQUAL
-        && (path[length] == '\\' || path[length] == '\0');
-}
-
-// A removal deletes its list's files by their names from the folder it was
-// installed to: a stale or planted value must never lead it into Windows' own.
-static int InWindowsFolder(const char* folder)
-{
-    char windows[MAX_PATH];
-    UINT length = GetSystemWindowsDirectoryA(windows, sizeof windows);
-    if (length == 0 || length >= sizeof windows)
-        return 1;
-    char longFolder[MAX_PATH];
-    char longWindows[MAX_PATH];
-    LongForm(folder, longFolder);
-    LongForm(windows, longWindows);
-    return IsWithin(folder, windows) || IsWithin(longFolder, longWindows);
-}
-
-// A folder that the program's own check accepts, outside the Windows folder.
+// A folder that the program's own check accepts. A removal deletes its list's files
+// by their names from the folder it was installed to: a stale or planted value must
+// never lead it into Windows' own folder or make Program Files itself the folder.
 static int CanPropose(const char* folder)
 {
-    return folder[0] && CheckPath(folder, 1) == PATH_OK && !InWindowsFolder(folder);
+    return folder[0] && CheckPath(folder, 1) == PATH_OK && !IsSystemFolder(folder);
 }
 
 // "ProgramFilesDir" plus "\Velmor32", else the fixed default, so that the program

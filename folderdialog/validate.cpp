@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "folderdialog/device_name.h"
+#include "folderdialog/system_folder.h"
 #include "package/ansi_text.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
@@ -99,7 +100,7 @@ int ValidateDestination(const char* path, int longestFileName)
     // The program is built without exceptions: every non-zero code of CheckPath
     // falls through to the one place that explains it.
     int code = CheckPath(path, 1);
-    if (code == PATH_OK && !HasRoomForFiles(path, longestFileName))
+    if (code == PATH_OK && (!HasRoomForFiles(path, longestFileName) || IsSystemFolder(path)))
         code = PATH_MALFORMED;
     if (code == PATH_OK) {
         DWORD attributes = GetFileAttributesA(path);

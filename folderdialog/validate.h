@@ -28,7 +28,9 @@ int HasRoomForFiles(const char* folder, int longestFileName);
 // create a missing one, and explains every refusal in a message box. A file of that
 // name is refused as a folder that cannot be made (PATH_NOT_CREATED), and so is a
 // folder too long to take a file named longestFileName characters: the folder, a
-// backslash and that name must fit a path (PATH_MALFORMED).
+// backslash and that name must fit a path (PATH_MALFORMED). So is the Windows folder,
+// a folder inside it and a Program Files folder itself, in any spelling
+// (PATH_MALFORMED), before any question.
 int ValidateDestination(const char* path, int longestFileName = 0);
 
 // The same rules where no person is there to ask: an existing folder is accepted,

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/installation.h"
+#include "tests/support/scratch.h"
+#include "tests/support/wine.h"
 
 #define CURRENT_VERSION_KEY "SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
 
@@ -64,6 +68,18 @@ protected:
     {
         ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString",
                                                  type, bytes.data(), (DWORD)bytes.size()));
+    }
+    // The stored value names a folder that the form check accepts: only where the
+    // folder is, not its spelling, can make the proposal refuse it.
+    static std::string ReadFolder()
+    {
+        char folder[MAX_PATH];
+        EXPECT_TRUE(ReadRegisteredFolder(folder));
+        return folder;
+    }
+    static void ExpectAFolderOfTheRightForm()
+    {
+        EXPECT_EQ(PATH_OK, CheckPath(ReadFolder().c_str(), 1)) << ReadFolder();
     }
     static std::string Proposed()
     {
@@ -214,9 +230,17 @@ TEST_F(Propose, NeverProposesTheWindowsFolderOrOneInsideIt)
         {REG_SZ, windows + "\\system32\\uninst.exe"},
         {REG_SZ, UpperCase(windows) + "\\SYSTEM32\\DRIVERS\\uninst.exe"},
         {REG_SZ, "RUNDLL32.EXE SETUPAPI.DLL,InstallHinfSection DefaultUninstall 132 " + windows + "\\inf\\install.inf"},
+        // The same folder through the drive of the machine's root, and through a link.
+        {REG_SZ, "\"" + UnixDriveSpelling(windows) + "\\uninst.exe\""},
+        {REG_SZ, UnixDriveSpelling(windows + "\\system32") + "\\uninst.exe"},
+        {REG_SZ, "\"C:\\Windows Link\\uninst.exe\""},
+        {REG_SZ, "C:\\Windows Link\\System32\\uninst.exe"},
     };
+    for (const std::string& spelling : {UnixDriveSpelling(windows), std::string("C:\\Windows Link")})
+        EXPECT_TRUE(FolderExists(spelling)) << spelling;
     for (const Stored& row : stored) {
         StoreUninstallString(row.type, row.value + '\0');
+        ExpectAFolderOfTheRightForm();
         EXPECT_EQ(fallback, Proposed()) << row.value;
     }
     // Beside the Windows folder, not inside it.
@@ -227,4 +251,27 @@ TEST_F(Propose, NeverProposesTheWindowsFolderOrOneInsideIt)
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, "ProgramFilesDir", REG_SZ,
                                              windows.c_str(), (DWORD)windows.size() + 1));
     EXPECT_EQ("c:\\progra~1\\Velmor32", Proposed()) << "ProgramFilesDir " << windows;
+}
+
+// A stale value that names an uninst.exe in Program Files itself would make Program
+// Files the installation folder; a folder inside it is proposed as ever.
+TEST_F(Propose, NeverProposesAProgramFilesFolderItself)
+{
+    const std::string fallback = m_programFiles + "\\Velmor32";
+    std::vector<std::string> stored = {"\"C:\\Programs Link\\uninst.exe\""};
+    for (const std::string& folder : ProgramFilesFolders()) {
+        stored.push_back("\"" + folder + "\\uninst.exe\"");
+        stored.push_back(UpperCase(folder) + "\\uninst.exe");
+        stored.push_back("\"" + UnixDriveSpelling(folder) + "\\uninst.exe\" /S");
+    }
+    for (const std::string& value : stored) {
+        StoreUninstallString(REG_SZ, value + '\0');
+        ExpectAFolderOfTheRightForm();
+        EXPECT_TRUE(FolderExists(ReadFolder())) << value;
+        EXPECT_EQ(fallback, Proposed()) << value;
+    }
+    for (const std::string& folder : {m_programFiles + "\\Velmor32", std::string("C:\\Programs Link\\Velmor32")}) {
+        StoreUninstallString(REG_SZ, "\"" + folder + "\\uninst.exe\"" + '\0');
+        EXPECT_EQ(folder, Proposed()) << "a folder inside Program Files";
+    }
 }

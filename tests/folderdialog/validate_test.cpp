@@ -10,8 +10,10 @@
 #include "driver/instance.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
+#include "tests/support/installation.h"
 #include "tests/support/robot_harness.h"
 #include "tests/support/scratch.h"
+#include "tests/support/wine.h"
 #include "tools/robot/robot.h"
 
 namespace {
@@ -136,6 +138,13 @@ std::string LowerCase(std::string text)
 {
     for (char& c : text)
         c = (char)tolower((unsigned char)c);
+    return text;
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        c = (char)toupper((unsigned char)c);
     return text;
 }
 
@@ -423,6 +432,64 @@ TEST_F(Validation, RefusesADeviceNameBeforeAnyQuestion)
     ExpectRefusedAtOnce(typed);
     EXPECT_FALSE(FolderExists(scratch / "new")) << "a level above a device name was made";
     EXPECT_FALSE(FolderExists(scratch / "made")) << "a level above a device name was made";
+}
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH];
+    UINT length = GetSystemWindowsDirectoryA(folder, sizeof folder);
+    EXPECT_TRUE(length > 0 && length < sizeof folder) << GetLastError();
+    return folder;
+}
+
+// Installed there, the files would mix with the system's, and the removal would
+// delete its list's names from them. C:\Windows Link and C:\Programs Link lead to
+// the two folders (system-links.sh).
+TEST_F(Validation, RefusesTheWindowsFolderAndProgramFilesItselfInAnySpelling)
+{
+    const std::string windows = WindowsFolder();
+    std::vector<std::string> typed = {windows,
+                                      UpperCase(windows),
+                                      windows + "\\system32",
+                                      windows + "\\Velmora New",
+                                      UnixDriveSpelling(windows),
+                                      UnixDriveSpelling(windows) + "\\Velmora",
+                                      "C:\\Windows Link",
+                                      "c:\\windows link\\Velmora New",
+                                      "C:\\Programs Link"};
+    for (const std::string& programFiles : ProgramFilesFolders()) {
+        typed.push_back(programFiles);
+        typed.push_back(LowerCase(programFiles));
+        typed.push_back(UnixDriveSpelling(programFiles));
+    }
+    // Well-formed, and existing but for a last level named Velmora: only
+    // where the folder is, not its spelling, can refuse it.
+    for (const std::string& path : typed) {
+        EXPECT_EQ(PATH_OK, CheckPath(path.c_str(), 1)) << path;
+        EXPECT_TRUE(FolderExists(path) || path.find("Velmora") != std::string::npos) << path;
+    }
+    ExpectRefusedAtOnce(typed);
+    EXPECT_FALSE(FolderExists(windows + "\\Velmora New")) << "a level inside the Windows folder was made";
+}
+
+// Beside those folders and inside Program Files is where installations belong.
+TEST_F(Validation, AcceptsAFolderInsideProgramFilesInAnySpelling)
+{
+    std::vector<std::string> spellings;
+    for (const std::string& programFiles : ProgramFilesFolders()) {
+        const std::string inside = programFiles + "\\Velmora Validation";
+        ASSERT_TRUE(CreateDirectoryA(inside.c_str(), NULL)) << inside << ": " << GetLastError();
+        spellings.push_back(inside);
+        spellings.push_back(UnixDriveSpelling(inside));
+    }
+    spellings.push_back("C:\\Programs Link\\Velmora Validation");
+    for (const std::string& path : spellings) {
+        AnsweredRun call = CallAnswered({"dismiss"}, 1500, [&] { return ValidateDestination(path.c_str()); });
+        EXPECT_EQ(0, call.result) << path << ": " << call.Describe();
+        EXPECT_TRUE(call.seen.empty() && call.dismissed.empty()) << path << ": " << call.Describe();
+    }
+    for (const std::string& programFiles : ProgramFilesFolders())
+        RemoveDirectoryA((programFiles + "\\Velmora Validation").c_str());
 }
 
 TEST_F(Validation, ReportsALevelThatCannotBeMadeAfterYes)

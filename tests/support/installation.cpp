@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "package/restart_deletion.h"
 #include "tests/support/environment.h"
 #include "tests/support/scratch.h"
@@ -113,6 +116,30 @@ std::string DefaultDestination()
     EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                           "ProgramFilesDir", RRF_RT_REG_SZ, NULL, programFiles, &size));
     return std::string(programFiles) + "\\" INSTALLATION_NAME;
+}
+
+std::vector<std::string> ProgramFilesFolders()
+{
+    // A prefix of Wine's 64-bit build alone has no 32-bit view of the key: the 32-bit
+    // folder is then known by its own name in the 64-bit view only.
+    const std::pair<REGSAM, const char*> values[] = {{KEY_WOW64_64KEY, "ProgramFilesDir"},
+                                                     {KEY_WOW64_32KEY, "ProgramFilesDir"},
+                                                     {KEY_WOW64_64KEY, "ProgramFilesDir (x86)"}};
+    std::vector<std::string> folders;
+    for (const auto& value : values) {
+        HKEY key;
+        char folder[MAX_PATH] = "";
+        DWORD size = sizeof folder - 1;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                          KEY_QUERY_VALUE | value.first, &key) == ERROR_SUCCESS) {
+            RegQueryValueExA(key, value.second, NULL, NULL, reinterpret_cast<BYTE*>(folder), &size);
+            RegCloseKey(key);
+        }
+        if (folder[0] && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    EXPECT_EQ(2u, folders.size()) << "expected two Program Files folders in a win64 prefix";
+    return folders;
 }
 
 std::string ShortPath(const std::string& path)

@@ -34,6 +34,8 @@ std::string WindowsFile(const char* name);
 
 // The folder that the program proposes on a fresh system.
 std::string DefaultDestination();
+// The Program Files folders of both registry views, 64-bit first, each once.
+std::vector<std::string> ProgramFilesFolders();
 std::string ShortPath(const std::string& path);
 std::string LongPath(const std::string& path);
 std::string TempFolder();
