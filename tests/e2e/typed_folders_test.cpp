@@ -77,6 +77,8 @@ TEST_F(TypedFolder, AFolderWhoseShortFormIsLongerInstallsWholeOrNotAtAll)
     const Row rows[] = {
         {"the short form over the limit", 242, "\\a b\\a b\\a b\\ab", false},
         {"the short form within the limit", 200, "\\a b\\a b\\ab", true},
+        // The longest folder validation accepts, with a short form of 257 characters.
+        {"the longest folder, the short form over the limit", 247, "\\a b\\a b\\ab", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
