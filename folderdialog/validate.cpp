@@ -95,13 +95,20 @@ int HasRoomForFiles(const char* path, int longestFileName)
     return longestFileName == 0 || lstrlenA(path) + 1 + longestFileName < MAX_PATH;
 }
 
+// The rules of a destination's form, with or without a person to ask.
+static int CheckDestinationForm(const char* path, int longestFileName)
+{
+    int code = CheckPath(path, 1);
+    if (code == PATH_OK && (!HasRoomForFiles(path, longestFileName) || IsSystemFolder(path)))
+        code = PATH_MALFORMED;
+    return code;
+}
+
 int ValidateDestination(const char* path, int longestFileName)
 {
     // The program is built without exceptions: every non-zero code of CheckPath
     // falls through to the one place that explains it.
-    int code = CheckPath(path, 1);
-    if (code == PATH_OK && (!HasRoomForFiles(path, longestFileName) || IsSystemFolder(path)))
-        code = PATH_MALFORMED;
+    int code = CheckDestinationForm(path, longestFileName);
     if (code == PATH_OK) {
         DWORD attributes = GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -162,9 +169,7 @@ static void RemoveLevelsBelow(const char* path, int length)
 
 int PrepareDestination(const char* path, int longestFileName)
 {
-    int code = CheckPath(path, 1);
-    if (code == PATH_OK && !HasRoomForFiles(path, longestFileName))
-        code = PATH_MALFORMED;
+    int code = CheckDestinationForm(path, longestFileName);
     if (code != PATH_OK)
         return code;
     DWORD attributes = GetFileAttributesA(path);

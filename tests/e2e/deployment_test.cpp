@@ -100,6 +100,8 @@ TEST_F(Deployment, AFolderTheRulesRefuseOrThatCannotBeMadeEndsWith1603AndCreates
             break;
         }
     }
+    std::string windowsFolder = WindowsFile("");
+    windowsFolder.pop_back();
     const std::vector<std::string> before = EntriesStartingWith(scratch.Path(), "");
     const std::string rows[] = {
         scratch / "new\\a*b",
@@ -109,6 +111,8 @@ TEST_F(Deployment, AFolderTheRulesRefuseOrThatCannotBeMadeEndsWith1603AndCreates
         tooLong,
         scratch / "file.txt",
         scratch / "file.txt\\new",
+        windowsFolder,
+        WindowsFile("Velmora"),
         // The rules take a control character; the file system does not: the level
         // above it, made first, must go again.
         scratch / "new\\made\\a\x01z",
@@ -121,6 +125,8 @@ TEST_F(Deployment, AFolderTheRulesRefuseOrThatCannotBeMadeEndsWith1603AndCreates
         EXPECT_EQ(before, EntriesStartingWith(scratch.Path(), "")) << folder << ": something was created";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << folder;
     }
+    EXPECT_FALSE(FolderExists(WindowsFile("Velmora"))) << "a folder was made inside the Windows folder";
+    EXPECT_FALSE(FileExists(WindowsFile("uninst.exe"))) << "installed into the Windows folder";
     ExpectNoWorkFolderLeft();
 }
 
