@@ -1,13 +1,15 @@
 #include "driver/install.h"
 
 #include "driver/propose.h"
+#include "driver/setup_lock.h"
 #include "folderdialog/folder_dialog.h"
 #include "folderdialog/validate.h"
-#include "package/inf_runner.h"
+#include "package/folder_levels.h"
 #include "package/installed_names.h"
 #include "package/layout.h"
 #include "package/spellable_path.h"
 #include "package/split.h"
+#include "package/whole_install.h"
 #include "package/work_folder.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
@@ -23,27 +25,58 @@ static void TakeDestination(const char* accepted, int longestFileName, char* des
         lstrcpyA(destination, accepted);
 }
 
-// Splits the package into a fresh working folder and runs "DefaultInstall" from
-// there into destination. Every way out removes the working folder; a failure is
-// reported while its files still exist.
-static Outcome InstallFromPackage(const char* packagePath, const char* destination,
-                                  int unattended, Reporter* reporter)
+// The destination as the install binds it, and the folder as accepted, of which
+// the levels below its first existingLength characters were made by this run.
+struct Destination {
+    char folder[MAX_PATH];
+    char accepted[MAX_PATH];
+    int existingLength;
+};
+
+// A run that changes nothing takes back the folder levels it made.
+static void RemoveLevelsMade(const Destination* destination)
 {
-    char workFolder[MAX_PATH];
+    RemoveLevelsBelow(destination->accepted, destination->existingLength);
+}
+
+// Splits the package into a fresh working folder and installs it from there into
+// the destination as one whole.
+static Outcome InstallFromWorkFolder(const char* packagePath, const char* workFolder,
+                                     const Destination* destination, int unattended,
+                                     Reporter* reporter)
+{
     WorkFilePaths files;
-    if (!CreateWorkFolder(workFolder))
-        ReportLine(reporter, "create a working folder: error %u", (unsigned)GetLastError());
     FormWorkFilePaths(workFolder, &files);
-    Outcome outcome = OUTCOME_INSTALLED;
     if (!SplitPackage(packagePath, files.cabinet, files.uninstaller, files.inf)) {
         ReportLine(reporter, "split %s into %s: error %u", packagePath, workFolder,
                    (unsigned)GetLastError());
-        outcome = OUTCOME_SPLIT_FAILED;
-    } else {
-        InfRunOptions options = {PACKAGE_INSTALL_FLAGS, unattended, &reporter->log, 0};
-        if (!RunInfSectionWith(workFolder, destination, INSTALL_SECTION, &options))
-            outcome = OUTCOME_INSTALL_FAILED;
+        return OUTCOME_SPLIT_FAILED;
     }
+    if (!InstallWhole(workFolder, destination->folder, unattended, &reporter->log))
+        return OUTCOME_INSTALL_FAILED;
+    return OUTCOME_INSTALLED;
+}
+
+// Installs once no other install or removal is at work, holding the lock for the
+// work only, never while a message waits for a person. Every way out removes the
+// working folder; a failure is reported while its files still exist.
+static Outcome InstallFromPackage(const char* packagePath, const Destination* destination,
+                                  int unattended, Reporter* reporter)
+{
+    HANDLE lock;
+    SetupLockResult locked = TakeSetupLock(SETUP_LOCK_WAIT_MS, &lock);
+    ReportSetupLock(&reporter->log, locked, SETUP_LOCK_WAIT_MS);
+    if (!SetupLockHeld(locked)) {
+        RemoveLevelsMade(destination);
+        return OUTCOME_BUSY;
+    }
+    char workFolder[MAX_PATH];
+    if (!CreateWorkFolder(workFolder))
+        ReportLine(reporter, "create a working folder: error %u", (unsigned)GetLastError());
+    Outcome outcome = InstallFromWorkFolder(packagePath, workFolder, destination, unattended, reporter);
+    if (outcome != OUTCOME_INSTALLED)
+        RemoveLevelsMade(destination);
+    ReleaseSetupLock(lock);
     if (outcome != OUTCOME_INSTALLED)
         ReportOutcome(reporter, outcome);
     RemoveWorkFolder(workFolder);
@@ -62,8 +95,9 @@ static int TemporaryFolderUnspellable()
 }
 
 // The person chooses the folder in the browser; 0 when they cancel.
-static int AskForDestination(HINSTANCE instance, const char* packagePath, char* folder)
+static int AskForDestination(HINSTANCE instance, const char* packagePath, Destination* destination)
 {
+    char* folder = destination->folder;
     ProposeDestination(folder);
     char prompt[MAX_PATH];
     LoadStringA(instance, IDS_SELECT_FOLDER, prompt, sizeof prompt);
@@ -73,6 +107,8 @@ static int AskForDestination(HINSTANCE instance, const char* packagePath, char* 
     dialog.m_longestFileName = LongestInstalledName(packagePath);
     if (dialog.DoModal() != 1)
         return 0;
+    lstrcpyA(destination->accepted, dialog.GetPath());
+    destination->existingLength = dialog.m_existingLength;
     TakeDestination(dialog.GetPath(), dialog.m_longestFileName, folder);
     return 1;
 }
@@ -80,14 +116,15 @@ static int AskForDestination(HINSTANCE instance, const char* packagePath, char* 
 // Without a person: the folder given, else the one proposed, checked by the
 // browser's rules and made without a question; 0 when refused or not made.
 static int PrepareGivenDestination(const CommandLine* commandLine, const char* packagePath,
-                                   char* folder, Reporter* reporter)
+                                   Destination* destination, Reporter* reporter)
 {
-    char given[MAX_PATH];
+    char* given = destination->accepted;
     if (commandLine->folderGiven)
         lstrcpyA(given, commandLine->folder);
     else
         ProposeDestination(given);
     int longestFileName = LongestInstalledName(packagePath);
+    destination->existingLength = ExistingLevelsLength(given);
     int code = PrepareDestination(given, longestFileName);
     if (code == PATH_MALFORMED) {
         ReportLine(reporter, "folder %s: refused", given);
@@ -95,9 +132,10 @@ static int PrepareGivenDestination(const CommandLine* commandLine, const char* p
     }
     if (code != PATH_OK) {
         ReportLine(reporter, "create folder %s: error %u", given, (unsigned)GetLastError());
+        RemoveLevelsMade(destination);
         return 0;
     }
-    TakeDestination(given, longestFileName, folder);
+    TakeDestination(given, longestFileName, destination->folder);
     return 1;
 }
 
@@ -112,13 +150,13 @@ Outcome RunInstall(HINSTANCE instance, const char* packagePath, const CommandLin
         ReportLine(reporter, "the temporary folder has no name in the ANSI code page");
         return OUTCOME_SPLIT_FAILED;
     }
-    char folder[MAX_PATH];
+    Destination destination;
     if (personPresent) {
-        if (!AskForDestination(instance, packagePath, folder))
+        if (!AskForDestination(instance, packagePath, &destination))
             return OUTCOME_CANCELLED;
-    } else if (!PrepareGivenDestination(commandLine, packagePath, folder, reporter)) {
+    } else if (!PrepareGivenDestination(commandLine, packagePath, &destination, reporter)) {
         return OUTCOME_FOLDER_REFUSED;
     }
-    ReportLine(reporter, "folder: %s", folder);
-    return InstallFromPackage(packagePath, folder, !personPresent, reporter);
+    ReportLine(reporter, "folder: %s", destination.folder);
+    return InstallFromPackage(packagePath, &destination, !personPresent, reporter);
 }

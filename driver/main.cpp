@@ -8,6 +8,7 @@
 #include "driver/relocate.h"
 #include "driver/reporter.h"
 #include "driver/second_stage.h"
+#include "driver/setup_lock.h"
 
 // Before the runtime's own start-up work: seeding the stack guard already loads a
 // cryptographic provider and its libraries, long before WinMain.
@@ -45,7 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     ParseCommandLine(commandLineText, &commandLine);
     // The second stage reports to the uninstaller that started it, never to a person.
     if (commandLine.mode == START_SECOND_STAGE)
-        return (int)RunSecondStage(&commandLine);
+        return (int)RunSecondStage(&commandLine, SETUP_LOCK_WAIT_MS);
     Reporter reporter;
     StartReporter(&reporter, &commandLine);
     return (int)FinishReporter(&reporter,

@@ -2,6 +2,7 @@
 
 #include "driver/propose.h"
 #include "driver/removal_report.h"
+#include "driver/setup_lock.h"
 #include "package/file_identity.h"
 #include "package/inf_runner.h"
 #include "package/layout.h"
@@ -50,7 +51,7 @@ static void DeleteKeptFile(const char* folder, const char* name)
     DeleteAtRestart(path);
 }
 
-DWORD RunSecondStage(const CommandLine* commandLine)
+DWORD RunSecondStage(const CommandLine* commandLine, DWORD lockWaitMs)
 {
     if (!NamesAnotherProcess(commandLine->uninstaller))
         return EXIT_UNKNOWN_FORM;
@@ -61,10 +62,20 @@ DWORD RunSecondStage(const CommandLine* commandLine)
     RunLog report;
     UseRunLogHandle(&report, GetFileType(output) == FILE_TYPE_PIPE ? output : NULL);
     WriteLogLine(&report, "folder: %s", folder);
-    // One removal at a time: an uninstaller started twice must not have two copies
-    // deleting the same files at once. The later one then finds no install.inf.
-    HANDLE removal = CreateMutexA(NULL, FALSE, REMOVAL_MUTEX_NAME);
-    WaitForSingleObject(removal, INFINITE);
+    // Held from before install.inf is read until its last file is gone: an install
+    // into this folder meanwhile would otherwise lose what it wrote to a removal
+    // working from the INF it replaced, and an uninstaller started twice would have
+    // two copies deleting the same files.
+    HANDLE lock;
+    SetupLockResult locked = TakeSetupLock(lockWaitMs, &lock);
+    ReportSetupLock(&report, locked, lockWaitMs);
+    if (!SetupLockHeld(locked)) {
+        DWORD busy = ReportOf(OUTCOME_BUSY).exitCode;
+        WriteRemovalResult(&report, busy);
+        CloseRunLog(&report);
+        CloseHandle(commandLine->uninstaller);
+        return busy;
+    }
     // The uninstaller still runs from its file: that file and its INF stay until it
     // has ended, which it does once it has the result.
     InfRunOptions options = {RemovalFlags(folder), 1, &report, 1};
@@ -80,7 +91,6 @@ DWORD RunSecondStage(const CommandLine* commandLine)
         DeleteKeptFile(folder, UNINSTALLER_FILE_NAME);
         DeleteKeptFile(folder, INF_FILE_NAME);
     }
-    ReleaseMutex(removal);
-    CloseHandle(removal);
+    ReleaseSetupLock(lock);
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include "folderdialog/validate.h"
 #include "package/ansi_text.h"
+#include "package/folder_levels.h"
 #include "package/spellable_path.h"
 
 FolderDialog::FolderDialog(const char* caption, const char* prompt, const char* initialFolder)
@@ -10,6 +11,7 @@ FolderDialog::FolderDialog(const char* caption, const char* prompt, const char* 
     m_initialFolder = initialFolder;
     m_browserWindow = NULL;
     m_longestFileName = 0;
+    m_existingLength = 0;
     ZeroMemory(&m_browseInfo, sizeof m_browseInfo);
     m_browseInfo.lpszTitle = prompt;
     m_browseInfo.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
@@ -160,6 +162,7 @@ static void PressOk(HWND browser, FolderDialog* dialog)
     char checked[MAX_PATH];
     lstrcpyA(checked, dialog->m_path);
     dialog->m_validating = 1;
+    dialog->m_existingLength = ExistingLevelsLength(checked);
     int result = ValidateDestination(checked, dialog->m_longestFileName);
     dialog->m_validating = 0;
     if (dialog->m_cancelled)

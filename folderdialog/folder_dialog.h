@@ -43,4 +43,7 @@ public:
     int m_cancelled;
     // The longest name of a file that the accepted folder must take; 0 until set.
     int m_longestFileName;
+    // How much of the accepted path named an existing folder before validation made
+    // the missing levels: the part that a failed install leaves.
+    int m_existingLength;
 };

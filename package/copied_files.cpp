@@ -1,8 +1,5 @@
 #include "package/copied_files.h"
 
-// Yields 0 to stop the walk: the file is not as it should be.
-typedef int (*ListedFileVisit)(void* context, const char* folder, const char* name);
-
 // list names a section of target names, or with "@" one file for the default folder.
 static int VisitList(HINF inf, const char* list, ListedFileVisit visit, void* context)
 {
@@ -23,8 +20,7 @@ static int VisitList(HINF inf, const char* list, ListedFileVisit visit, void* co
     return 1;
 }
 
-// 0 when the INF cannot be read as far as the lists go, or visit stopped the walk.
-static int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, void* context)
+int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, void* context)
 {
     INFCONTEXT copyLine;
     if (!SetupFindFirstLineA(inf, sectionName, "CopyFiles", &copyLine))

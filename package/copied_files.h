@@ -9,6 +9,15 @@
 // out that nothing notified (a name of the list missing from the cabinet), and an
 // earlier installation's file of that name proves nothing about this run.
 
+// Called for every file that the lists name, in list order: folder is its target
+// folder as the Setup API gives it (perhaps with a backslash at its end), name its
+// target name. Yields 0 to stop the walk.
+typedef int (*ListedFileVisit)(void* context, const char* folder, const char* name);
+
+// Walks the files of sectionName's CopyFiles lines; 0 when the INF cannot be read
+// as far as the lists go, or visit stopped the walk.
+int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, void* context);
+
 // The number of files the lists name; 0 for a section that copies nothing.
 DWORD CountListedFiles(HINF inf, const char* sectionName);
 

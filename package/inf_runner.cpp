@@ -67,24 +67,24 @@ static void LogSectionFailure(RunLog* log, const char* sectionName, BOOL install
                      sectionName, (unsigned)ERROR_FILE_NOT_FOUND);
 }
 
-int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
-                      const InfRunOptions* options)
+HINF OpenPackageInf(const char* infPath, const char* destinationFolder, RunLog* log)
 {
-    char infPath[MAX_PATH];
-    if (!JoinPath(infPath, sizeof infPath, sourceRoot, INF_FILE_NAME)) {
-        WriteLogLine(options->log, "open %s\\%s: the path is too long", sourceRoot, INF_FILE_NAME);
-        return INF_RUN_FAILED;
-    }
     HINF inf = SetupOpenInfFileA(infPath, NULL, INF_STYLE_WIN4, NULL);
     if (inf == INVALID_HANDLE_VALUE) {
-        WriteLogLine(options->log, "open %s: error %u", infPath, (unsigned)GetLastError());
-        return INF_RUN_FAILED;
+        WriteLogLine(log, "open %s: error %u", infPath, (unsigned)GetLastError());
+        return inf;
     }
     if (!SetupSetDirectoryIdA(inf, DESTINATION_DIRID, destinationFolder)) {
-        WriteLogLine(options->log, "bind %s: error %u", destinationFolder, (unsigned)GetLastError());
+        WriteLogLine(log, "bind %s: error %u", destinationFolder, (unsigned)GetLastError());
         SetupCloseInfFile(inf);
-        return INF_RUN_FAILED;
+        return INVALID_HANDLE_VALUE;
     }
+    return inf;
+}
+
+int CarryOutSection(HINF inf, const char* sourceRoot, const char* sectionName,
+                    const InfRunOptions* options)
+{
     // The default context is never released: both callers end the process right after.
     // Where no person is there, its progress dialog is never shown either.
     HWND progress = options->unattended ? (HWND)INVALID_HANDLE_VALUE : NULL;
@@ -92,7 +92,6 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
     if (!StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL),
                          (options->flags & SPINST_FILES) ? CountListedFiles(inf, sectionName) : 0)) {
         WriteLogLine(options->log, "section %s: error %u", sectionName, (unsigned)ERROR_NOT_ENOUGH_MEMORY);
-        SetupCloseInfFile(inf);
         return INF_RUN_FAILED;
     }
     watch.answersQuestions = options->unattended;
@@ -111,14 +110,34 @@ int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, con
     int complete = installed && QueueCompleted(&watch)
         && (!(options->flags & SPINST_FILES) || ListedFilesWritten(inf, sectionName, &watch.written));
     EndQueueWatch(&watch);
-    SetupCloseInfFile(inf);
     if (!complete) {
         LogSectionFailure(options->log, sectionName, installed, error, &watch);
         return INF_RUN_FAILED;
     }
+    return watch.leftToRestart ? INF_RUN_DONE_AT_RESTART : INF_RUN_DONE;
+}
+
+void RefreshStartMenu(const InfRunOptions* options)
+{
     // Turns the setup.ini entries the section wrote into Start-menu items; whether
     // it starts or not, the section has been carried out.
-    if (options->flags & SPINST_INIFILES)
-        StartSystemProgram("grpconv.exe", "/o", options->unattended ? START_MENU_WAIT_MS : 0);
-    return watch.leftToRestart ? INF_RUN_DONE_AT_RESTART : INF_RUN_DONE;
+    StartSystemProgram("grpconv.exe", "/o", options->unattended ? START_MENU_WAIT_MS : 0);
+}
+
+int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
+                      const InfRunOptions* options)
+{
+    char infPath[MAX_PATH];
+    if (!JoinPath(infPath, sizeof infPath, sourceRoot, INF_FILE_NAME)) {
+        WriteLogLine(options->log, "open %s\\%s: the path is too long", sourceRoot, INF_FILE_NAME);
+        return INF_RUN_FAILED;
+    }
+    HINF inf = OpenPackageInf(infPath, destinationFolder, options->log);
+    if (inf == INVALID_HANDLE_VALUE)
+        return INF_RUN_FAILED;
+    int result = CarryOutSection(inf, sourceRoot, sectionName, options);
+    SetupCloseInfFile(inf);
+    if (result != INF_RUN_FAILED && (options->flags & SPINST_INIFILES))
+        RefreshStartMenu(options);
+    return result;
 }

@@ -35,6 +35,21 @@ struct InfRunOptions {
 int RunInfSectionWith(const char* sourceRoot, const char* destinationFolder, const char* sectionName,
                       const InfRunOptions* options);
 
+// Opens the INF at infPath and binds the destination id to destinationFolder;
+// INVALID_HANDLE_VALUE, with the reason in log, when either fails.
+HINF OpenPackageInf(const char* infPath, const char* destinationFolder, RunLog* log);
+
+// Carries out the directives of an opened INF's section as options say, with
+// sourceRoot as the source of its files; yields as RunInfSectionWith, with every
+// file of the section's lists in place where the files were carried out. Starts
+// nothing afterwards.
+int CarryOutSection(HINF inf, const char* sourceRoot, const char* sectionName,
+                    const InfRunOptions* options);
+
+// Starts grpconv for the setup.ini lines that a section wrote; where no person is
+// there, waits for it as RunInfSectionWith does.
+void RefreshStartMenu(const InfRunOptions* options);
+
 // Hands every file-queue notification unchanged to the Setup API's default
 // handling and returns its answer; context is the run's QueueWatch, which notes
 // what the default handling gave up and ends an endless retry of a missing medium.

@@ -6,6 +6,7 @@
 #include "driver/outcome.h"
 #include "driver/removal_report.h"
 #include "driver/second_stage.h"
+#include "driver/setup_lock.h"
 #include "package/inf_runner.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
@@ -118,8 +119,8 @@ TEST_F(SecondStage, ArgumentsOfAnotherFormEndAtOnceAndRemoveNothing)
     CloseHandle(neverSet);
 }
 
-// Another removal under way, played by a thread of this test that holds the
-// removal's mutex until told to end, then releases it or, as a removal that
+// Another install or removal under way, played by a thread of this test that holds
+// the lock until told to end, then releases it or, as a removal that
 // crashed would, ends without.
 struct OtherRemoval {
     HANDLE held = CreateEventA(NULL, TRUE, FALSE, NULL);
@@ -130,7 +131,7 @@ struct OtherRemoval {
 DWORD WINAPI HoldRemovalMutex(LPVOID parameter)
 {
     OtherRemoval* other = static_cast<OtherRemoval*>(parameter);
-    HANDLE removal = CreateMutexA(NULL, TRUE, REMOVAL_MUTEX_NAME);
+    HANDLE removal = CreateMutexA(NULL, TRUE, SETUP_LOCK_NAME);
     SetEvent(other->held);
     WaitForSingleObject(other->finish, INFINITE);
     if (other->release)
@@ -176,4 +177,36 @@ TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
         ExpectNoInstalledFiles(m_installation.Path());
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
     }
+}
+
+// Held past the bound (a squatter on the name, or a run that hangs), the lock ends
+// the removal with 1618 before it reads install.inf: nothing is removed.
+TEST_F(SecondStage, EndsWith1618AndRemovesNothingWhenTheLockStaysHeld)
+{
+    OtherRemoval squatter;
+    squatter.release = true;
+    HANDLE thread = CreateThread(NULL, 0, HoldRemovalMutex, &squatter, 0, NULL);
+    ASSERT_TRUE(thread) << GetLastError();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(squatter.held, 10000));
+
+    ChildProcess finished("cmd.exe /c exit");
+    ASSERT_NE(STILL_ACTIVE, finished.WaitForExit(20000));
+    HANDLE ended;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), finished.Handle(), GetCurrentProcess(), &ended,
+                                UNINSTALLER_HANDLE_ACCESS, FALSE, 0)) << GetLastError();
+    ::CommandLine parsed;
+    ParseCommandLine(CommandLine(std::to_string((INT_PTR)ended) + " \"" + (m_installation / "uninst.exe") + "\"")
+                         .c_str(),
+                     &parsed);
+    ASSERT_EQ(START_SECOND_STAGE, parsed.mode);
+    EXPECT_EQ(1618u, RunSecondStage(&parsed, 300));
+    ExpectInstalledFiles(m_installation.Path());
+    EXPECT_EQ(RegisteredUninstaller(m_installation.Path()),
+              RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
+
+    SetEvent(squatter.finish);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(squatter.held);
+    CloseHandle(squatter.finish);
 }
