@@ -76,34 +76,24 @@ TEST_F(BrokenDrive, ANewFolderOnTheReadOnlyDriveIsRefusedBeforeAnythingIsCopied)
 // Wine's default queue callback answers every copy error with "skip" and never asks
 // (Windows shows its copy-error dialog first, and "Skip" there ends the same way).
 // The section then "succeeds" with files missing; the program sees the skipped
-// errors and reports message 4. What the Setup API did before stays: on the full
-// drive the files were created before their data failed, so empty files are left,
-// uninst.exe among them.
-TEST_F(BrokenDrive, OnAReadOnlyOrFullDriveTheSkippedCopiesEndInTheFailureMessage)
+// errors, takes back what the copy wrote (on the full drive the files were created
+// before their data failed: empty files, uninst.exe among them) and reports
+// message 4 without writing the entry or setup.ini.
+TEST_F(BrokenDrive, OnAReadOnlyOrFullDriveTheSkippedCopiesEndInTheFailureMessageAndChangeNothing)
 {
     REQUIRE_DRIVE("Q:\\");
     REQUIRE_DRIVE("R:\\");
-    struct Row {
-        const char* folder;
-        bool emptyFilesLeft;
-    };
-    for (const Row& row : {Row{"R:\\Velmora", false}, Row{"Q:\\Velmora", true}}) {
-        SCOPED_TRACE(row.folder);
-        const std::string folder = row.folder;
-        AnsweredRun run = RunPackage({"yes", "type=" + folder, "browse-ok", "ok", "wait-gone"},
+    for (const char* folder : {"R:\\Velmora", "Q:\\Velmora"}) {
+        SCOPED_TRACE(folder);
+        const MachineState before = ReadMachineState(folder);
+        AnsweredRun run = RunPackage({"yes", "type=" + std::string(folder), "browse-ok", "ok", "wait-gone"},
                                     Quoted(ArtefactPath("VELMORA_PACKAGE")), NULL, NULL, kWatched);
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         EXPECT_EQ(1603u, run.exitCode);
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
-        for (const std::string& name : InstalledFileNames()) {
-            const std::string path = folder + "\\" + name;
-            EXPECT_EQ(row.emptyFilesLeft, FileExists(path)) << path << " exists: " << FileExists(path);
-            EXPECT_TRUE(ReadWholeFile(path).empty()) << path << " holds data on a drive that takes none";
-            DeleteFileA(path.c_str());
-        }
-        ExpectLeftByAFailedSection(folder);
+        ExpectUnchanged(before, folder);
         ExpectNoWorkFolderLeft();
         ForgetInstallation();
     }

@@ -102,48 +102,26 @@ TEST_F(DamagedPackages, APackageCutBeforeItsCabinetFailsAtTheCopyAndLeavesNothin
 // holds is the Setup API's to judge. Wine asks for no medium and reports no copy
 // error to the user: its default handling skips the missing cabinet and every file
 // it cannot extract (Windows prompts for the medium or shows its copy-error dialog
-// first). The program sees the skipped files and reports message 4. With one
-// cabinet folder per file, a cut keeps the files whose folders lie before it.
-enum CabinetFilesUnderWine { kAbsent, kWholeOrEmpty };
-
-TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
+// first). The program sees the skipped files, takes back what the copy wrote (the
+// plain files, and with a cut cabinet the files whose folders lie before the cut,
+// whole or empty) and reports message 4: nothing is changed.
+TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessageAndChangesNothing)
 {
-    struct Row {
-        DamagedPackage package;
-        CabinetFilesUnderWine left;
+    const DamagedPackage rows[] = {
+        {"no cabinet at all", [](const std::string& p) { return CutAt(p, kPieceEnd); }},
+        {"cut inside the cabinet", [](const std::string& p) { return CutAt(p, kPieceEnd + (p.size() - kPieceEnd) / 2); }},
     };
-    const Row rows[] = {
-        {{"no cabinet at all", [](const std::string& p) { return CutAt(p, kPieceEnd); }}, kAbsent},
-        {{"cut inside the cabinet", [](const std::string& p) { return CutAt(p, kPieceEnd + (p.size() - kPieceEnd) / 2); }},
-         kWholeOrEmpty},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.package.name);
+    for (const DamagedPackage& row : rows) {
+        SCOPED_TRACE(row.name);
         ScratchFolder destination;
-        AnsweredRun run = InstallDamaged(row.package, destination.Path(), {"ok", "wait-gone"});
+        const MachineState before = ReadMachineState(destination.Path());
+        AnsweredRun run = InstallDamaged(row, destination.Path(), {"ok", "wait-gone"});
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         EXPECT_EQ(1603u, run.exitCode);
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << "expected Wine to ask nothing; " << run.Describe();
-
-        ExpectPlainFilesWhole(destination);
-        int empty = 0;
-        for (const std::string& name : CabinetFiles()) {
-            std::string bytes = ReadWholeFile(destination / name);
-            if (row.left == kAbsent) {
-                EXPECT_FALSE(FileExists(destination / name)) << name << " expected absent";
-            } else {
-                EXPECT_TRUE(FileExists(destination / name) && (bytes.empty() || bytes == AppFile(name)))
-                    << name << " expected whole or left empty, found " << bytes.size()
-                    << " bytes, exists " << FileExists(destination / name);
-                empty += bytes.empty();
-            }
-        }
-        if (row.left == kWholeOrEmpty) {
-            EXPECT_LT(0, empty) << "expected the cut to leave a file empty";
-        }
-        ExpectLeftByAFailedSection(destination.Path());
+        ExpectUnchanged(before, destination.Path());
         ExpectNoWorkFolderLeft();
         ForgetInstallation();
     }
@@ -151,35 +129,27 @@ TEST_F(DamagedPackages, ACabinetMissingOrCutEndsInTheFailureMessage)
 
 // A cabinet that lacks a file of the INF's list, as a damaged or hand-built package
 // may: neither Wine notifies anything that counts as a file given up, and the
-// Setup API reports success. The program looks at what this run wrote and reports
-// message 4, as for every other incomplete installation, also where an earlier
-// installation left a file of that name, which keeps its old text.
-TEST_F(DamagedPackages, AFileMissingFromTheCabinetEndsInTheFailureMessage)
+// Setup API reports success. The program looks at what this run wrote, takes back
+// what did come and reports message 4, as for every other incomplete installation,
+// also where an earlier installation left a file of that name, which keeps its
+// old text.
+TEST_F(DamagedPackages, AFileMissingFromTheCabinetEndsInTheFailureMessageAndChangesNothing)
 {
     DamagedPackage withoutReadme = {"cabinet without readme.txt", [](const std::string&) {
                                         return ReadWholeFile(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README"));
                                     }};
-    const char* const earlierReadme = "an earlier installation's readme";
     for (bool earlierInstallation : {false, true}) {
         SCOPED_TRACE(earlierInstallation ? "over an earlier installation's readme.txt" : "into a new folder");
         ScratchFolder destination;
         if (earlierInstallation)
-            WriteWholeFile(destination / "readme.txt", earlierReadme);
+            WriteWholeFile(destination / "readme.txt", "an earlier installation's readme");
+        const MachineState before = ReadMachineState(destination.Path());
         AnsweredRun run = InstallDamaged(withoutReadme, destination.Path(), {"ok", "wait-gone"});
         EXPECT_TRUE(run.robotFinished && run.Ended()) << run.Describe();
         std::vector<std::string> expected = {Box(IDS_CONFIRM_INSTALL), Box(IDS_INSTALL_FAILED)};
         EXPECT_EQ(expected, run.seen) << run.Describe();
         EXPECT_TRUE(run.dismissed.empty()) << run.Describe();
-        ExpectPlainFilesWhole(destination);
-        for (const std::string& name : CabinetFiles()) {
-            if (name != "readme.txt")
-                EXPECT_TRUE(ReadWholeFile(destination / name) == AppFile(name)) << name << " expected whole";
-            else if (earlierInstallation)
-                EXPECT_EQ(earlierReadme, ReadWholeFile(destination / name)) << "expected the earlier text kept";
-            else
-                EXPECT_FALSE(FileExists(destination / name)) << name << " came from nowhere";
-        }
-        ExpectLeftByAFailedSection(destination.Path());
+        ExpectUnchanged(before, destination.Path());
         ExpectNoWorkFolderLeft();
         ForgetInstallation();
     }

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Gives the Wine prefix two broken drives for the fault tests:
+# Gives the Wine prefix three small drives for the fault tests:
 #   Q: a 1 MB drive filled to the last byte, with an empty folder Velmora on it
 #   R: a read-only drive with an empty folder Velmora on it
+#   S: a 256 KB drive with an empty folder Velmora on it: room for a small
+#      release, not for a large one
 #   drives.sh setup PREFIX
 #   drives.sh cleanup PREFIX
 # The mounts live beside the prefix, never inside it, so that removing the prefix
@@ -14,6 +16,7 @@ prefix=$2
 base="$prefix.drives"
 full="$base/full"
 readonly="$base/readonly"
+small="$base/small"
 
 unmount() {
     if mountpoint -q "$1" 2>/dev/null; then
@@ -23,11 +26,12 @@ unmount() {
 }
 
 cleanup() {
-    rm -f "$prefix/dosdevices/q:" "$prefix/dosdevices/r:"
+    rm -f "$prefix/dosdevices/q:" "$prefix/dosdevices/r:" "$prefix/dosdevices/s:"
     unmount "$full"
     unmount "$readonly"
+    unmount "$small"
     rm -f "$base/skip"
-    rmdir "$full" "$readonly" "$base" 2>/dev/null
+    rmdir "$full" "$readonly" "$small" "$base" 2>/dev/null
     return 0
 }
 
@@ -43,7 +47,7 @@ case "$action" in
 setup)
     [ -d "$prefix/dosdevices" ] || { echo "drives.sh: no Wine prefix at $prefix" >&2; exit 1; }
     cleanup
-    mkdir -p "$full" "$readonly"
+    mkdir -p "$full" "$readonly" "$small"
     mount -t tmpfs -o size=1m,mode=0777 tmpfs "$full" 2>/dev/null ||
         refuse "cannot mount a tmpfs at $full (mounting needs root)"
     mkdir "$full/Velmora"
@@ -56,8 +60,13 @@ setup)
     mkdir "$readonly/Velmora"
     mount -o remount,ro "$readonly" 2>/dev/null || refuse "cannot make $readonly read-only"
 
+    mount -t tmpfs -o size=256k,mode=0777 tmpfs "$small" 2>/dev/null ||
+        refuse "cannot mount a tmpfs at $small"
+    mkdir "$small/Velmora"
+
     ln -s "$full" "$prefix/dosdevices/q:"
     ln -s "$readonly" "$prefix/dosdevices/r:"
+    ln -s "$small" "$prefix/dosdevices/s:"
     ;;
 cleanup)
     cleanup
