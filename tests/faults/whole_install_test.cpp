@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "driver/setup_lock.h"
 #include "tests/faults/faults.h"
 
 namespace {
@@ -162,4 +163,89 @@ TEST_F(Releases, AFailedInstallRemovesTheFolderLevelsItMade)
     EXPECT_TRUE(FolderExists(parent.Path()));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
     ExpectNoWorkFolderLeft();
+}
+
+namespace {
+
+// A release's package started without a person ("/S"), with its log.
+std::string SilentCommand(const std::string& package, const std::string& log, const std::string& folder)
+{
+    return Quoted(package) + " /S /LOG=" + Quoted(log) + " /D=" + folder;
+}
+
+// Holds the lock as another installation or removal at work would, until released.
+class OtherRunAtWork {
+public:
+    OtherRunAtWork() : m_lock(CreateMutexA(NULL, TRUE, SETUP_LOCK_NAME)) {}
+    ~OtherRunAtWork() { Release(); }
+    bool Holding() const { return m_lock != NULL; }
+    void Release()
+    {
+        if (m_lock) {
+            ReleaseMutex(m_lock);
+            CloseHandle(m_lock);
+            m_lock = NULL;
+        }
+    }
+
+private:
+    HANDLE m_lock;
+};
+
+}  // namespace
+
+// Two installs of different releases into one folder, started at once, work one
+// after the other: each ends done, and the folder, the entry and the Start menu
+// hold exactly the release that came second, its install.inf among its files.
+TEST_F(Releases, TwoInstallsAtOnceLeaveOneWholeRelease)
+{
+    ScratchFolder destination, logs;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ChildProcess one(SilentCommand(Package("one"), logs / "one.log", destination.Path()));
+        ChildProcess two(SilentCommand(Package("two"), logs / "two.log", destination.Path()));
+        ASSERT_TRUE(one.Started() && two.Started());
+        EXPECT_EQ(0u, one.WaitForExit(kStepTimeoutMs * 3));
+        EXPECT_EQ(0u, two.WaitForExit(kStepTimeoutMs * 3));
+        const std::string inf = ReadWholeFile(destination / "Install.inf");
+        const std::string last = inf == InstalledFiles("one")["Install.inf"] ? "one" : "two";
+        ExpectExactly(last, destination.Path());
+        ExpectNoWorkFolderLeft();
+    }
+    RemoveAndExpectNothingLeft(destination.Path());
+}
+
+// An install started while another run holds the lock waits for it, having changed
+// nothing, and installs once it is released.
+TEST_F(Releases, AnInstallWaitsWhileAnotherRunWorks)
+{
+    ScratchFolder destination, logs;
+    OtherRunAtWork other;
+    ASSERT_TRUE(other.Holding()) << GetLastError();
+    ChildProcess install(SilentCommand(Package("one"), logs / "install.log", destination.Path()));
+    ASSERT_TRUE(install.Started());
+    EXPECT_EQ(STILL_ACTIVE, install.WaitForExit(3000)) << "the install must wait while another run works";
+    EXPECT_TRUE(FolderContents(destination.Path()).empty()) << Names(FolderContents(destination.Path()));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    other.Release();
+    EXPECT_EQ(0u, install.WaitForExit(kStepTimeoutMs));
+    ExpectExactly("one", destination.Path());
+}
+
+// Without a person the failure is exit code 1603 and the log says what was taken
+// back; the earlier release is as it was.
+TEST_F(Releases, ASilentFailedInstallEndsWith1603AndChangesNothing)
+{
+    ScratchFolder destination, logs;
+    AnsweredRun first = Install("one", destination.Path());
+    ASSERT_EQ(Box(IDS_INSTALL_DONE), first.seen.back()) << first.Describe();
+    ASSERT_TRUE(StartMenuSettled());
+    ASSERT_TRUE(CreateDirectoryA((destination / "c.txt").c_str(), NULL)) << GetLastError();
+    const MachineState before = ReadMachineState(destination.Path());
+    const std::string log = logs / "install.log";
+    ChildProcess install(SilentCommand(Package("two"), log, destination.Path()));
+    EXPECT_EQ(1603u, install.WaitForExit(kStepTimeoutMs));
+    ExpectUnchanged(before, destination.Path());
+    EXPECT_NE(std::string::npos, ReadWholeFile(log).find("taken back: ")) << ReadWholeFile(log);
+    RemoveTree(destination / "c.txt");
 }
