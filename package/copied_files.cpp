@@ -1,5 +1,24 @@
 #include "package/copied_files.h"
 
+#include "package/ansi_text.h"
+#include "package/paths.h"
+
+int JoinListedPath(char* path, const char* folder, const char* name)
+{
+    int length = lstrlenA(folder);
+    const char* lastBackslash = FindLastAnsiChar(folder, '\\');
+    if (length > 0 && lastBackslash == folder + length - 1) {
+        if (length + lstrlenA(name) >= MAX_PATH) {
+            path[0] = '\0';
+            return 0;
+        }
+        lstrcpyA(path, folder);
+        lstrcpyA(path + length, name);
+        return 1;
+    }
+    return JoinPath(path, MAX_PATH, folder, name);
+}
+
 // list names a section of target names, or with "@" one file for the default folder.
 static int VisitList(HINF inf, const char* list, ListedFileVisit visit, void* context)
 {

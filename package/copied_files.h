@@ -14,6 +14,11 @@
 // target name. Yields 0 to stop the walk.
 typedef int (*ListedFileVisit)(void* context, const char* folder, const char* name);
 
+// Joins a listed file's folder and name into path (MAX_PATH characters) with one
+// backslash between them, also where the folder ends in one; 0, with path empty,
+// when the result does not fit.
+int JoinListedPath(char* path, const char* folder, const char* name);
+
 // Walks the files of sectionName's CopyFiles lines; 0 when the INF cannot be read
 // as far as the lists go, or visit stopped the walk.
 int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, void* context);

@@ -8,7 +8,7 @@ int FormAsidePath(char* path, const char* folder, WORD number)
 {
     char name[8];
     wsprintfA(name, "~V%X", number);
-    return JoinPath(path, MAX_PATH, folder, name);
+    return JoinListedPath(path, folder, name);
 }
 
 // Renames path to the first free name aside; yields its number, or 0 when it
@@ -45,7 +45,7 @@ static int SetAside(void* context, const char* folder, const char* name)
     replaced->asideNumber[index] = 0;
     replaced->count = index + 1;
     char path[MAX_PATH];
-    if (!JoinPath(path, sizeof path, folder, name))
+    if (!JoinListedPath(path, folder, name))
         return 0;
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -71,7 +71,7 @@ static int PutBack(void* context, const char* folder, const char* name)
         return 0;
     WORD number = walk->replaced->asideNumber[walk->index++];
     char path[MAX_PATH], aside[MAX_PATH];
-    if (!JoinPath(path, sizeof path, folder, name))
+    if (!JoinListedPath(path, folder, name))
         return 1;
     // The old file, if any, is aside: whatever stands under the name now was
     // written by this run. A folder in its place does not go.
