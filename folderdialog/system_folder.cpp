@@ -31,8 +31,8 @@ static int IsWithinByText(const char* path, const char* folder)
         && (path[length] == '\\' || path[length] == '\0');
 }
 
-// Whether folder or a level above it is that other folder; each level is told by
-// its identity, so any spelling of it counts.
+// path is folder or lies inside it: by its text, or where a level of path is folder
+// by identity, which any spelling of it has (another drive, a short form, a link).
 static int IsWithin(const char* path, const char* folder)
 {
     if (IsWithinByText(path, folder))
@@ -60,6 +60,8 @@ static int IsSameFolder(const char* path, const char* folder)
                          || SameFileOrFolderA(path, folder));
 }
 
+// "ProgramFilesDir" of each registry view, and the 32-bit one under its own name in
+// the 64-bit view, where a prefix of Wine's 64-bit build alone keeps it.
 static int IsProgramFilesFolder(const char* folder)
 {
     const struct {
