@@ -91,11 +91,13 @@ def shortest_names():
 
 
 def names_filling_the_inf(display_name, shortcuts, settings_key):
-    """As many payload names as the INF holds beside the rest of the release."""
+    """As many payload names as the INF holds beside the rest of the release. The
+    packager writes the release's size into the INF, known only once the files
+    are: the estimate leaves room for the widest size a DWORD holds."""
     names = []
     for name in shortest_names():
         try:
-            package_inf(Release(names + [name], display_name, shortcuts, settings_key))
+            package_inf(Release(names + [name], display_name, shortcuts, settings_key, size_kb=0xFFFFFFFF))
         except InfTooLong:
             return names
         names.append(name)
