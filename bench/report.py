@@ -30,6 +30,12 @@ class Series:
         return (f"{self.median * scale:.{digits}f} {unit} "
                 f"(±{self.spread() * 100:.0f} %, n={len(self.values)})".replace("  (", " ("))
 
+    def difference_text(self, digits=3):
+        """A difference of paired rounds, which may lie near or below zero: the median
+        with its sign, and the range of the rounds."""
+        return (f"{self.median:+.{digits}f} s (rounds from {min(self.values):+.{digits}f} to "
+                f"{max(self.values):+.{digits}f} s, n={len(self.values)})")
+
     def ratio(self, other):
         """The ratios of paired runs (ours / the peer's of the same round): their median and spread."""
         return Series(a / b for a, b in zip(self.values, other.values))
@@ -180,11 +186,11 @@ def install_phase_part(figures, install, earlier):
         f"With the build's cabinet the timed steps take {whole.text()}: the program's split and "
         f"clean-up {share(ours_part):.2f} of it, the bare Setup API {share(bare):.2f}, and what RunInfSection "
         f"does around it (the queue callback's notes, the check of the written files, the one pass over the "
-        f"restart's list, starting grpconv) {share(around):.2f}, {around.text()} in paired rounds; starting "
-        f"grpconv alone {grpconv.text()}. RunInfSection / the bare Setup API, paired: "
+        f"restart's list, starting grpconv) {share(around):.2f}, {around.difference_text()} in paired rounds; "
+        f"starting grpconv alone {grpconv.difference_text()}. RunInfSection / the bare Setup API, paired: "
         f"{ours_run.ratio_text(bare)}; goal at most 1.2: {'met' if against_bare <= 1.2 else 'not met'}. "
-        f"{others} other programs' deletions in the restart's list add {list_cost.text()} to RunInfSection "
-        f"(paired with the run without them); goal under 1 s: "
+        f"{others} other programs' deletions in the restart's list add {list_cost.difference_text()} to "
+        f"RunInfSection (paired with the run without them); goal under 1 s: "
         f"{'met' if list_cost.median < 1 else 'not met'}. After this section's rounds the prefix's restart "
         f"list held {figures['restart_paths']} paths (other programs' uninstallers leave their copies to it). "
         f"Cabinet extraction, the build's layout / every folder MSZIP, paired: "
@@ -198,14 +204,14 @@ def install_phase_part(figures, install, earlier):
         row("install phase, the build's cabinet", install.text(),
             f"the same with every folder MSZIP (the earlier cabinet), {earlier.text()}", install.ratio_text(earlier)),
         row("of its timed steps: split and clean-up (the program's)", ours_part.text(),
-            f"the bare Setup API, {bare.text()}; the rest of RunInfSection, {around.text()}",
+            f"the bare Setup API, {bare.text()}; the rest of RunInfSection, {around.difference_text()}",
             f"{share(ours_part):.2f}; {share(bare):.2f}; {share(around):.2f} of {whole.median:.3f} s"),
         row("RunInfSection, the build's cabinet (grpconv started)", ours_run.text(),
             f"the bare Setup API (default queue callback only, same INF and working folder), {bare.text()}",
             ours_run.ratio_text(bare)),
         row(f"RunInfSection with {others} other programs' restart entries", long_list.text(),
             f"the same without them (grpconv out of reach in both), {without.text()}",
-            f"+{list_cost.median:.3f} s (paired, n={len(list_cost.values)})"),
+            list_cost.difference_text()),
     ]
     return lines, summary
 
