@@ -82,11 +82,17 @@ TEST_F(SecondStage, RemovesAllButTheUninstallersFilesReportsThenTakesThoseOnceTh
         EXPECT_EQ(kept, FileExists(m_installation / name)) << name;
     }
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    // Its last two files are still to go: an install now must wait.
+    HANDLE lock;
+    EXPECT_EQ(SETUP_LOCK_BUSY, TakeSetupLock(0, &lock)) << "the removal must hold the lock until its last file";
+    ReleaseSetupLock(lock);
 
     uninstaller.Terminate();
     EXPECT_EQ(0u, secondStage.WaitForExit(30000));
     ExpectNoInstalledFiles(m_installation.Path());
     EXPECT_TRUE(FolderExists(m_installation.Path()));
+    EXPECT_EQ(SETUP_LOCK_TAKEN, TakeSetupLock(0, &lock)) << "the removal must release the lock when done";
+    ReleaseSetupLock(lock);
 }
 
 // A first argument that is no handle of another process must not make the copy
@@ -199,7 +205,19 @@ TEST_F(SecondStage, EndsWith1618AndRemovesNothingWhenTheLockStaysHeld)
                          .c_str(),
                      &parsed);
     ASSERT_EQ(START_SECOND_STAGE, parsed.mode);
+    // Its report goes to standard output where that is a pipe, and is closed there:
+    // a pipe of this case's own, not the test's output.
+    HANDLE reader, writer;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, NULL, 65536)) << GetLastError();
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, writer);
     EXPECT_EQ(1618u, RunSecondStage(&parsed, 300));
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    const std::string report = ReadReportUntilResult(reader);
+    CloseHandle(reader);
+    EXPECT_NE(std::string::npos, report.find("lock " SETUP_LOCK_NAME ": another installation or removal held it"))
+        << report;
+    EXPECT_NE(std::string::npos, report.find(REMOVAL_RESULT_PREFIX "1618\r\n")) << report;
     ExpectInstalledFiles(m_installation.Path());
     EXPECT_EQ(RegisteredUninstaller(m_installation.Path()),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));

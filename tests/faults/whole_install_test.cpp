@@ -249,3 +249,16 @@ TEST_F(Releases, ASilentFailedInstallEndsWith1603AndChangesNothing)
     EXPECT_NE(std::string::npos, ReadWholeFile(log).find("taken back: ")) << ReadWholeFile(log);
     RemoveTree(destination / "c.txt");
 }
+
+// Without a person the folder given with /D= is made without a question; a failed
+// install takes those levels back with its files.
+TEST_F(Releases, ASilentFailedInstallRemovesTheFolderLevelsItMade)
+{
+    ScratchFolder parent;
+    const std::string folder = parent / "new\\deeper";
+    ChildProcess install(SilentCommand(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README"), parent / "install.log", folder));
+    EXPECT_EQ(1603u, install.WaitForExit(kStepTimeoutMs));
+    EXPECT_FALSE(FolderExists(parent / "new")) << "a level the failed run made is left";
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    ExpectNoWorkFolderLeft();
+}
