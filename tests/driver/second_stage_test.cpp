@@ -10,6 +10,7 @@
 #include "package/inf_runner.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 
@@ -125,25 +126,17 @@ TEST_F(SecondStage, ArgumentsOfAnotherFormEndAtOnceAndRemoveNothing)
     CloseHandle(neverSet);
 }
 
-// Another install or removal under way, played by a thread of this test that holds
-// the lock until told to end, then releases it or, as a removal that
-// crashed would, ends without.
-struct OtherRemoval {
-    HANDLE held = CreateEventA(NULL, TRUE, FALSE, NULL);
-    HANDLE finish = CreateEventA(NULL, TRUE, FALSE, NULL);
-    bool release;
-};
-
-DWORD WINAPI HoldRemovalMutex(LPVOID parameter)
+// A handle, as the uninstaller hands it over, to a process that has ended already;
+// NULL when none could be had.
+static HANDLE EndedUninstaller(BOOL inheritable)
 {
-    OtherRemoval* other = static_cast<OtherRemoval*>(parameter);
-    HANDLE removal = CreateMutexA(NULL, TRUE, SETUP_LOCK_NAME);
-    SetEvent(other->held);
-    WaitForSingleObject(other->finish, INFINITE);
-    if (other->release)
-        ReleaseMutex(removal);
-    CloseHandle(removal);
-    return 0;
+    ChildProcess finished("cmd.exe /c exit");
+    HANDLE ended;
+    if (finished.WaitForExit(20000) == STILL_ACTIVE
+        || !DuplicateHandle(GetCurrentProcess(), finished.Handle(), GetCurrentProcess(), &ended,
+                            UNINSTALLER_HANDLE_ACCESS, inheritable, 0))
+        return NULL;
+    return ended;
 }
 
 TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
@@ -155,18 +148,12 @@ TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
             LayOutWorkFolder(work.Path());
             ASSERT_EQ(1, RunInfSection(work.Path().c_str(), m_installation.Path().c_str(), "DefaultInstall"));
         }
-        OtherRemoval other;
-        other.release = released;
-        HANDLE thread = CreateThread(NULL, 0, HoldRemovalMutex, &other, 0, NULL);
-        ASSERT_TRUE(thread) << GetLastError();
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.held, 10000));
+        LockHolder other(released);
+        ASSERT_TRUE(other.Start()) << GetLastError();
 
         // The uninstaller it names has ended already: only the other removal holds it back.
-        ChildProcess finished("cmd.exe /c exit");
-        ASSERT_NE(STILL_ACTIVE, finished.WaitForExit(20000));
-        HANDLE ended;
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), finished.Handle(), GetCurrentProcess(), &ended,
-                                    UNINSTALLER_HANDLE_ACCESS, TRUE, 0)) << GetLastError();
+        HANDLE ended = EndedUninstaller(TRUE);
+        ASSERT_TRUE(ended) << GetLastError();
         ChildProcess secondStage(CommandLine(std::to_string((INT_PTR)ended) + " \"" +
                                              (m_installation / "uninst.exe") + "\""));
         CloseHandle(ended);
@@ -174,11 +161,7 @@ TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
             << "the second stage must wait while another removal is under way";
         ExpectInstalledFiles(m_installation.Path());
 
-        SetEvent(other.finish);
-        WaitForSingleObject(thread, 10000);
-        CloseHandle(thread);
-        CloseHandle(other.held);
-        CloseHandle(other.finish);
+        other.End();
         EXPECT_EQ(0u, secondStage.WaitForExit(30000));
         ExpectNoInstalledFiles(m_installation.Path());
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
@@ -189,17 +172,11 @@ TEST_F(SecondStage, WaitsUntilAnotherRemovalHasEnded)
 // the removal with 1618 before it reads install.inf: nothing is removed.
 TEST_F(SecondStage, EndsWith1618AndRemovesNothingWhenTheLockStaysHeld)
 {
-    OtherRemoval squatter;
-    squatter.release = true;
-    HANDLE thread = CreateThread(NULL, 0, HoldRemovalMutex, &squatter, 0, NULL);
-    ASSERT_TRUE(thread) << GetLastError();
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(squatter.held, 10000));
+    LockHolder squatter;
+    ASSERT_TRUE(squatter.Start()) << GetLastError();
 
-    ChildProcess finished("cmd.exe /c exit");
-    ASSERT_NE(STILL_ACTIVE, finished.WaitForExit(20000));
-    HANDLE ended;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), finished.Handle(), GetCurrentProcess(), &ended,
-                                UNINSTALLER_HANDLE_ACCESS, FALSE, 0)) << GetLastError();
+    HANDLE ended = EndedUninstaller(FALSE);
+    ASSERT_TRUE(ended) << GetLastError();
     ::CommandLine parsed;
     ParseCommandLine(CommandLine(std::to_string((INT_PTR)ended) + " \"" + (m_installation / "uninst.exe") + "\"")
                          .c_str(),
@@ -221,10 +198,4 @@ TEST_F(SecondStage, EndsWith1618AndRemovesNothingWhenTheLockStaysHeld)
     ExpectInstalledFiles(m_installation.Path());
     EXPECT_EQ(RegisteredUninstaller(m_installation.Path()),
               RegistryString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"));
-
-    SetEvent(squatter.finish);
-    WaitForSingleObject(thread, 10000);
-    CloseHandle(thread);
-    CloseHandle(squatter.held);
-    CloseHandle(squatter.finish);
 }

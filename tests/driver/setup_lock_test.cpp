@@ -2,50 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/setup_lock.h"
-
-namespace {
-
-// A thread that holds the lock's name as a squatter would: a mutex it owns until
-// told to end, then releases or, as a process that crashed would, ends without.
-struct Squatter {
-    HANDLE held = CreateEventA(NULL, TRUE, FALSE, NULL);
-    HANDLE finish = CreateEventA(NULL, TRUE, FALSE, NULL);
-    bool release = true;
-    HANDLE thread = NULL;
-
-    static DWORD WINAPI Hold(LPVOID parameter)
-    {
-        Squatter* squatter = static_cast<Squatter*>(parameter);
-        HANDLE lock = CreateMutexA(NULL, TRUE, SETUP_LOCK_NAME);
-        SetEvent(squatter->held);
-        WaitForSingleObject(squatter->finish, INFINITE);
-        if (squatter->release)
-            ReleaseMutex(lock);
-        CloseHandle(lock);
-        return 0;
-    }
-    bool Start()
-    {
-        thread = CreateThread(NULL, 0, Hold, this, 0, NULL);
-        return thread && WaitForSingleObject(held, 10000) == WAIT_OBJECT_0;
-    }
-    void End()
-    {
-        SetEvent(finish);
-        WaitForSingleObject(thread, 10000);
-    }
-    ~Squatter()
-    {
-        if (thread) {
-            End();
-            CloseHandle(thread);
-        }
-        CloseHandle(held);
-        CloseHandle(finish);
-    }
-};
-
-}  // namespace
+#include "tests/support/lock_holder.h"
 
 TEST(SetupLock, IsTakenAndReleasedWhenNoOneHoldsIt)
 {
@@ -59,7 +16,7 @@ TEST(SetupLock, IsTakenAndReleasedWhenNoOneHoldsIt)
 
 TEST(SetupLock, ASquatterHoldsItOnlyForTheBoundedWait)
 {
-    Squatter squatter;
+    LockHolder squatter;
     ASSERT_TRUE(squatter.Start()) << GetLastError();
     const DWORD boundMs = 300;
     DWORD started = GetTickCount();
@@ -77,8 +34,7 @@ TEST(SetupLock, ASquatterHoldsItOnlyForTheBoundedWait)
 
 TEST(SetupLock, AnOwnerThatEndedWithoutReleasingIsTakenOver)
 {
-    Squatter crashed;
-    crashed.release = false;
+    LockHolder crashed(false);
     ASSERT_TRUE(crashed.Start()) << GetLastError();
     // Another run waiting meanwhile keeps the lock in being; without any handle left
     // the name would simply be free again.
