@@ -26,6 +26,16 @@ int VisitListedFiles(HINF inf, const char* sectionName, ListedFileVisit visit, v
 // The number of files the lists name; 0 for a section that copies nothing.
 DWORD CountListedFiles(HINF inf, const char* sectionName);
 
-// 1 when written holds the target of every file the lists name, else 0; a section
-// that copies nothing yields 1.
-int ListedFilesWritten(HINF inf, const char* sectionName, const WrittenFiles* written);
+// Before the queue: notes in written the change time of every file the lists name
+// (NOT_STANDING for one that does not stand), so that the queue's word can be
+// checked after it.
+void NoteListedFilesBefore(HINF inf, const char* sectionName, WrittenFiles* written);
+
+// After the queue: 1 when this run wrote every file the lists name, else 0; a
+// section that copies nothing yields 1. Wine tells of a copy that ended well also
+// for a file of the list that its cabinet lacks, and writes nothing: a file counts
+// as written only where the queue said so, and it stands now and did not stand
+// before, or its change time moved. Where the file system keeps no change time,
+// the queue's word is taken. Every file noted as written that this refutes is
+// taken off written.
+int ProveListedFilesWritten(HINF inf, const char* sectionName, WrittenFiles* written);

@@ -49,7 +49,7 @@ int SameFileOrFolder(const WCHAR* first, const WCHAR* second)
         && one.index.dwVolumeSerialNumber == other.index.dwVolumeSerialNumber
         && one.index.nFileIndexHigh == other.index.nFileIndexHigh
         && one.index.nFileIndexLow == other.index.nFileIndexLow
-        && lstrcmpiW(one.finalPath, other.finalPath) == 0;
+        && CompareStringOrdinal(one.finalPath, -1, other.finalPath, -1, TRUE) == CSTR_EQUAL;
 }
 
 int SameFileOrFolderA(const char* first, const char* second)

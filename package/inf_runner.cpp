@@ -39,12 +39,11 @@ UINT CALLBACK InfQueueCallback(PVOID context, UINT notification, UINT_PTR param1
             ++watch->leftToRestart;
         DeleteAtRestart(paths->Target);
     }
-    // Only noted here: what the written files need (the check of the lists, the
-    // restart's deletions) is done once for all of them after the queue.
-    if (notification == SPFILENOTIFY_STARTCOPY)
-        NoteCopyStarting(&watch->written, paths->Target);
+    // Only noted here: what the written files need (the proof that each was
+    // written, the check of the lists, the restart's deletions) is done once for
+    // all of them, with one listing of each folder, around the queue.
     if (notification == SPFILENOTIFY_ENDCOPY && paths->Win32Error == NO_ERROR)
-        NoteCopyEnded(&watch->written, paths->Target);
+        NoteWrittenFile(&watch->written, paths->Target);
     return answer;
 }
 
@@ -89,26 +88,29 @@ int CarryOutSection(HINF inf, const char* sourceRoot, const char* sectionName,
     // Where no person is there, its progress dialog is never shown either.
     HWND progress = options->unattended ? (HWND)INVALID_HANDLE_VALUE : NULL;
     QueueWatch watch;
+    int copies = (options->flags & SPINST_FILES) != 0;
     if (!StartQueueWatch(&watch, SetupInitDefaultQueueCallbackEx(NULL, progress, 0, 0, NULL),
-                         (options->flags & SPINST_FILES) ? CountListedFiles(inf, sectionName) : 0)) {
+                         copies ? CountListedFiles(inf, sectionName) : 0)) {
         WriteLogLine(options->log, "section %s: error %u", sectionName, (unsigned)ERROR_NOT_ENOUGH_MEMORY);
         return INF_RUN_FAILED;
     }
     watch.answersQuestions = options->unattended;
     watch.log = options->log;
     watch.keepsUninstaller = options->keepUninstaller;
+    if (copies)
+        NoteListedFilesBefore(inf, sectionName, &watch.written);
     BOOL installed = SetupInstallFromInfSectionA(NULL, inf, sectionName, options->flags,
                                                  HKEY_LOCAL_MACHINE, sourceRoot, SP_COPY_NEWER,
                                                  InfQueueCallback, &watch, NULL, NULL);
     DWORD error = GetLastError();
-    // An earlier removal may have left a file of a written name to the restart,
-    // which would then delete the one just installed; also where the section failed.
-    CancelDeletionsAtRestart(&watch.written);
     // A section whose files were given up, or left out unnoticed, has not been
     // carried out, whatever the Setup API says: its Start-menu entries would point
     // at missing files, or at an earlier installation's.
-    int complete = installed && QueueCompleted(&watch)
-        && (!(options->flags & SPINST_FILES) || ListedFilesWritten(inf, sectionName, &watch.written));
+    int filesWritten = !copies || ProveListedFilesWritten(inf, sectionName, &watch.written);
+    // An earlier removal may have left a file of a written name to the restart,
+    // which would then delete the one just installed; also where the section failed.
+    CancelDeletionsAtRestart(&watch.written);
+    int complete = installed && QueueCompleted(&watch) && filesWritten;
     EndQueueWatch(&watch);
     if (!complete) {
         LogSectionFailure(options->log, sectionName, installed, error, &watch);

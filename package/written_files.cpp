@@ -4,21 +4,28 @@ int StartWrittenFiles(WrittenFiles* written, DWORD fileCount)
 {
     written->used = written->count = 0;
     written->overflowed = 0;
-    written->targetBefore = 0;
     written->capacity = fileCount * WRITTEN_PATH_LENGTH;
+    written->listed = fileCount;
     written->paths = NULL;
+    written->changedBefore = NULL;
     if (!fileCount)
         return 1;
-    written->paths = (WCHAR*)HeapAlloc(GetProcessHeap(), 0, written->capacity * sizeof(WCHAR));
-    return written->paths != NULL;
+    // One block: the change times first, for their alignment, then the paths.
+    written->changedBefore = (LARGE_INTEGER*)HeapAlloc(
+        GetProcessHeap(), 0, fileCount * sizeof(LARGE_INTEGER) + written->capacity * sizeof(WCHAR));
+    if (!written->changedBefore)
+        return 0;
+    written->paths = (WCHAR*)(written->changedBefore + fileCount);
+    return 1;
 }
 
 void EndWrittenFiles(WrittenFiles* written)
 {
-    if (written->paths)
-        HeapFree(GetProcessHeap(), 0, written->paths);
+    if (written->changedBefore)
+        HeapFree(GetProcessHeap(), 0, written->changedBefore);
     written->paths = NULL;
-    written->capacity = written->used = written->count = 0;
+    written->changedBefore = NULL;
+    written->capacity = written->used = written->count = written->listed = 0;
 }
 
 int CollapseBackslashes(WCHAR* path)
@@ -51,34 +58,13 @@ void NoteWrittenFile(WrittenFiles* written, const char* path)
     ++written->count;
 }
 
-// 1 when path stands, with its change time (0 where the file system keeps none).
-static int ReadChangeTime(const char* path, LARGE_INTEGER* changed)
+void ForgetWrittenFile(WrittenFiles* written, const WCHAR* noted)
 {
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    FILE_BASIC_INFO basic;
-    changed->QuadPart = 0;
-    if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-        *changed = basic.ChangeTime;
-    CloseHandle(file);
-    return 1;
-}
-
-void NoteCopyStarting(WrittenFiles* written, const char* target)
-{
-    written->targetBefore = ReadChangeTime(target, &written->targetChangedBefore);
-}
-
-void NoteCopyEnded(WrittenFiles* written, const char* target)
-{
-    LARGE_INTEGER changed;
-    if (!ReadChangeTime(target, &changed))
-        return;
-    if (written->targetBefore && changed.QuadPart && changed.QuadPart == written->targetChangedBefore.QuadPart)
-        return;
-    NoteWrittenFile(written, target);
+    DWORD at = (DWORD)(noted - written->paths);
+    DWORD length = (DWORD)lstrlenW(noted) + 1;
+    MoveMemory(written->paths + at, noted + length, (written->used - at - length) * sizeof(WCHAR));
+    written->used -= length;
+    --written->count;
 }
 
 const WCHAR* NextWrittenFile(const WrittenFiles* written, const WCHAR* previous)
@@ -87,27 +73,12 @@ const WCHAR* NextWrittenFile(const WrittenFiles* written, const WCHAR* previous)
     return next && next < written->paths + written->used ? next : NULL;
 }
 
-// Case-blind as file names are: both sides in capitals, then code unit by code unit,
-// so that no language's rules of collation join two different names.
-static int SameName(const WCHAR* one, const WCHAR* other)
-{
-    int length = lstrlenW(one);
-    if (length != lstrlenW(other))
-        return 0;
-    for (int at = 0; at < length; ++at) {
-        WCHAR a = one[at], b = other[at];
-        CharUpperBuffW(&a, 1);
-        CharUpperBuffW(&b, 1);
-        if (a != b)
-            return 0;
-    }
-    return 1;
-}
-
-int WasWritten(const WrittenFiles* written, const WCHAR* path)
+// Case-blind as file names are: both sides in capitals, then code unit by code
+// unit, so that no language's rules of collation join two different names.
+const WCHAR* FindWrittenFile(const WrittenFiles* written, const WCHAR* path)
 {
     for (const WCHAR* noted = NextWrittenFile(written, NULL); noted; noted = NextWrittenFile(written, noted))
-        if (SameName(noted, path))
-            return 1;
-    return 0;
+        if (CompareStringOrdinal(noted, -1, path, -1, TRUE) == CSTR_EQUAL)
+            return noted;
+    return NULL;
 }

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 // The files that one run of the file queue wrote, by the target paths the Setup API
-// reported, for what has to look at them after the queue (the check of the lists,
-// the restart's deletions). Noting one costs the same however many came before, so
+// reported, for what has to look at them after the queue (the proof that each was
+// written, the check of the lists, the restart's deletions). Noting one costs the same however many came before, so
 // the queue's callback stays as cheap as the Setup API's own work per file.
 //
 // Paths are kept in UTF-16 as the system names files, with every run of backslashes
@@ -16,35 +16,38 @@ struct WrittenFiles {
     DWORD capacity;   // characters paths holds
     DWORD count;      // paths noted
     int overflowed;   // a path did not fit and was not noted
-    int targetBefore;               // the copy's target stood when the copy started
-    LARGE_INTEGER targetChangedBefore;  // and its change time then (0: none kept)
+    // The listed files' change times before the queue, in list order: the proof
+    // that a file was written compares them with the times after it.
+    LARGE_INTEGER* changedBefore;
+    DWORD listed;     // entries of changedBefore
 };
+
+// The change time before the queue of a listed file that did not stand; no file's.
+#define NOT_STANDING (-1)
 
 // The longest path kept, in characters with its zero.
 #define WRITTEN_PATH_LENGTH (2 * MAX_PATH)
 
-// Makes room for the paths of at most fileCount files. 0 when memory is short.
+// Makes room for the paths and the change times of at most fileCount files. 0 when
+// memory is short.
 int StartWrittenFiles(WrittenFiles* written, DWORD fileCount);
 void EndWrittenFiles(WrittenFiles* written);
 
-// Notes path (ANSI code page) as written. A path beyond the room is dropped and
-// marks the record overflowed, so that a check finds that file missing.
+// Notes path (ANSI code page) as written: the file queue told of its copy that it
+// ended with no error. A path beyond the room is dropped and marks the record
+// overflowed, so that a check finds that file missing.
 void NoteWrittenFile(WrittenFiles* written, const char* path);
 
-// What the file queue tells of one copy: that it starts, and that it ended with no
-// error. Wine tells of a copy that ended well also for a file of the list that
-// its cabinet lacks, and writes nothing: a target counts as written only where it
-// stands afterwards and did not stand before, or its change time moved. Where the
-// file system keeps no change time, the Setup API's word is taken.
-void NoteCopyStarting(WrittenFiles* written, const char* target);
-void NoteCopyEnded(WrittenFiles* written, const char* target);
+// Takes back noted, a path of the record, that the queue's word proved wrong.
+void ForgetWrittenFile(WrittenFiles* written, const WCHAR* noted);
 
 // The first path noted when previous is NULL, else the one after previous; NULL
 // after the last.
 const WCHAR* NextWrittenFile(const WrittenFiles* written, const WCHAR* previous);
 
-// 1 when path, in the kept form, was noted (letters compared without case).
-int WasWritten(const WrittenFiles* written, const WCHAR* path);
+// The noted path that path (in the kept form) names, letters compared without
+// case; NULL when none does.
+const WCHAR* FindWrittenFile(const WrittenFiles* written, const WCHAR* path);
 
 // Puts path into the kept form, in place: every run of backslashes after the
 // first character becomes one. Yields the new length.

@@ -10,6 +10,7 @@
 #include "package/inf_runner.h"
 #include "package/layout.h"
 #include "package/queue_watch.h"
+#include "package/split.h"
 #include "tests/support/environment.h"
 #include "tests/support/installation.h"
 #include "tests/support/scratch.h"
@@ -261,6 +262,44 @@ TEST_F(QueueNotifications, AWholeSectionBringsNoErrorAndStartsGrpconv)
     ExpectInstalledFiles(again.Path());
     EXPECT_TRUE(SetupIniGoneWithin(kGrpconvWaitMs))
         << "expected grpconv started and setup.ini consumed within " << kGrpconvWaitMs << " ms";
+}
+
+// A cabinet that lacks a file of the list: Wine reports a clean end of its copy and
+// writes nothing. The runner proves each file written by the change times of the
+// target folder before and after the queue, so an earlier file of that name, left
+// as it was, does not pass for this run's; in a folder too big to list, by a look
+// at each file.
+TEST_F(QueueNotifications, AFileTheCabinetLacksFailsTheSectionAlsoOverAnEarlierFile)
+{
+    const std::string earlierText = "an earlier installation's readme";
+    const struct {
+        const char* name;
+        bool earlierReadme;
+        int otherFiles;
+    } cases[] = {
+        {"into a new folder", false, 0},
+        {"over an earlier readme.txt", true, 0},
+        {"over an earlier readme.txt among 1000 other files", true, 1000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder work, destination;
+        ASSERT_TRUE(SplitPackage(ArtefactPath("VELMORA_PACKAGE_WITHOUT_README").c_str(), (work / "data.cab").c_str(),
+                                 (work / "uninst.exe").c_str(), (work / "install.inf").c_str()));
+        for (int other = 0; other < row.otherFiles; ++other)
+            WriteWholeFile(destination / ("other-" + std::to_string(other) + ".txt"), "");
+        if (row.earlierReadme)
+            WriteWholeFile(destination / "readme.txt", earlierText);
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(0, RunInfSection(work.Path().c_str(), destination.Path().c_str(), "DefaultInstall"))
+            << "expected the section reported as failed, error " << GetLastError();
+        EXPECT_TRUE(FileExists(destination / "velmora.exe")) << "expected the files the cabinet holds copied";
+        if (row.earlierReadme)
+            EXPECT_EQ(earlierText, ReadWholeFile(destination / "readme.txt"));
+        else
+            EXPECT_FALSE(FileExists(destination / "readme.txt"));
+        ForgetInstallation();
+    }
 }
 
 // The damaged-bytes case is a limit of Wine's cabinet reader, not of the watch: it
