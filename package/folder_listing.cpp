@@ -98,14 +98,54 @@ static int LookAtFile(const WCHAR* path, LARGE_INTEGER* changed)
     return 1;
 }
 
-int FindChangeTime(FolderListing* listing, const WCHAR* path, LARGE_INTEGER* changed)
+// The entry of path in its folder's listing, or NULL where path does not stand;
+// 0 where the folder gave no whole listing.
+static int ListedEntry(FolderListing* listing, const WCHAR* path, const FILE_ID_BOTH_DIR_INFO** entry)
 {
     const WCHAR* name = ListFolderOf(listing, path);
     if (!name || !listing->whole)
+        return 0;
+    *entry = FindEntry(listing, name);
+    return 1;
+}
+
+int FindChangeTime(FolderListing* listing, const WCHAR* path, LARGE_INTEGER* changed)
+{
+    const FILE_ID_BOTH_DIR_INFO* entry;
+    if (!ListedEntry(listing, path, &entry))
         return LookAtFile(path, changed);
-    const FILE_ID_BOTH_DIR_INFO* entry = FindEntry(listing, name);
     if (!entry)
         return 0;
     *changed = entry->ChangeTime;
+    return 1;
+}
+
+// The short name of one file, where its folder gave no whole listing.
+static int AskShortName(const WCHAR* path, WCHAR* shortName)
+{
+    WCHAR shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+    if (!length || length >= MAX_PATH)
+        return 0;
+    const WCHAR* name = shortPath;
+    for (const WCHAR* at = shortPath; *at; ++at)
+        if (*at == L'\\')
+            name = at + 1;
+    if (shortPath + length - name >= SHORT_NAME_LENGTH)
+        return 0;
+    lstrcpyW(shortName, name);
+    return 1;
+}
+
+int FindShortName(FolderListing* listing, const WCHAR* path, WCHAR* shortName)
+{
+    const FILE_ID_BOTH_DIR_INFO* entry;
+    if (!ListedEntry(listing, path, &entry))
+        return AskShortName(path, shortName);
+    if (!entry || !entry->ShortNameLength)
+        return 0;
+    DWORD length = entry->ShortNameLength / sizeof(WCHAR);
+    CopyMemory(shortName, entry->ShortName, length * sizeof(WCHAR));
+    shortName[length] = L'\0';
     return 1;
 }

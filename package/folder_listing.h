@@ -3,9 +3,10 @@
 
 #include "package/written_files.h"
 
-// Whether files stand, and their change times, read by listing their folder: one
-// listing answers for every file in it, where a look at each file costs three
-// calls to the system (about a quarter of a millisecond a file under Wine).
+// Whether files stand, their change times and short names, read by listing their
+// folder: one listing answers for every file in it, where a look at each file
+// costs calls to the system for each (a quarter of a millisecond a file for its
+// change time under Wine, a millisecond for its short name).
 //
 // The listing holds the system's own records of the folder's entries, in blocks
 // of LISTING_BLOCK bytes; it is kept until a file of another folder is asked for.
@@ -30,3 +31,11 @@ void EndFolderListing(FolderListing* listing);
 // folder cannot be listed whole (too many entries, memory short, a file system
 // that lists no such records), the file itself is looked at.
 int FindChangeTime(FolderListing* listing, const WCHAR* path, LARGE_INTEGER* changed);
+
+// The length of a short name ("8.3"), with its zero.
+#define SHORT_NAME_LENGTH 13
+
+// 1 when path (as for FindChangeTime) stands and has a short name: its last part
+// goes to shortName. 0 for a file whose only name is its long one, and for a path
+// that does not stand.
+int FindShortName(FolderListing* listing, const WCHAR* path, WCHAR* shortName);

@@ -4,6 +4,7 @@
 
 #include "package/ansi_text.h"
 #include "package/file_identity.h"
+#include "package/folder_listing.h"
 #include "package/paths.h"
 
 // Moves path to a new "Del" file beside it; yields 1 with the new name in aside
@@ -76,11 +77,12 @@ static DWORD LastNameKey(const WCHAR* path)
     return key;
 }
 
-static DWORD ShortNameKey(const WCHAR* path)
+// The short names come from one listing of each folder: asked for file by file,
+// they took a millisecond each under Wine.
+static DWORD ShortNameKey(FolderListing* listing, const WCHAR* path)
 {
-    WCHAR shortForm[MAX_PATH];
-    DWORD length = GetShortPathNameW(path, shortForm, MAX_PATH);
-    return length && length < MAX_PATH ? LastNameKey(shortForm) : LastNameKey(path);
+    WCHAR shortName[SHORT_NAME_LENGTH];
+    return FindShortName(listing, path, shortName) ? LastNameKey(shortName) : LastNameKey(path);
 }
 
 // The written files' keys; 0 when memory is short.
@@ -89,12 +91,15 @@ static TargetName* KnowTargets(const WrittenFiles* written)
     TargetName* names = (TargetName*)HeapAlloc(GetProcessHeap(), 0, written->count * sizeof(TargetName));
     if (!names)
         return NULL;
+    FolderListing listing;
+    StartFolderListing(&listing);
     TargetName* name = names;
     for (const WCHAR* path = NextWrittenFile(written, NULL); path; path = NextWrittenFile(written, path), ++name) {
         name->path = path;
         name->longName = LastNameKey(path);
-        name->shortName = ShortNameKey(path);
+        name->shortName = ShortNameKey(&listing, path);
     }
+    EndFolderListing(&listing);
     return names;
 }
 

@@ -160,6 +160,17 @@ TEST_F(RestartList, TakesOffOnlyTheDeletionsOfTheFileWrittenAnew)
     }
 }
 
+// The written files' short names come from a listing of their folder; one too big
+// to list has its files asked one by one.
+TEST_F(RestartList, TakesOffADeletionByTheShortNameAlsoInAFolderTooBigToList)
+{
+    for (int other = 0; other < 1000; ++other)
+        WriteWholeFile(m_folder / ("other-" + std::to_string(other) + ".txt"), "");
+    WritePending(REG_MULTI_SZ, MultiString({NtPath(m_targetShort), L""}));
+    CancelRestartDeletionOf(m_target);
+    EXPECT_EQ("<missing>", Printable(ReadPending()));
+}
+
 TEST_F(RestartList, LeavesAValueOfAnotherTypeAlone)
 {
     const std::wstring text = NtPath(Widen(m_target)) + L'\0';
