@@ -3,7 +3,6 @@
 int StartWrittenFiles(WrittenFiles* written, DWORD fileCount)
 {
     written->used = written->count = 0;
-    written->overflowed = 0;
     written->capacity = fileCount * WRITTEN_PATH_LENGTH;
     written->listed = fileCount;
     written->paths = NULL;
@@ -44,15 +43,11 @@ int CollapseBackslashes(WCHAR* path)
 void NoteWrittenFile(WrittenFiles* written, const char* path)
 {
     WCHAR wide[WRITTEN_PATH_LENGTH];
-    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, WRITTEN_PATH_LENGTH)) {
-        written->overflowed = 1;
+    if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide, WRITTEN_PATH_LENGTH))
         return;
-    }
     DWORD length = (DWORD)CollapseBackslashes(wide) + 1;
-    if (written->capacity - written->used < length) {
-        written->overflowed = 1;
+    if (written->capacity - written->used < length)
         return;
-    }
     CopyMemory(written->paths + written->used, wide, length * sizeof(WCHAR));
     written->used += length;
     ++written->count;

@@ -15,7 +15,6 @@ struct WrittenFiles {
     DWORD used;       // characters of paths in use
     DWORD capacity;   // characters paths holds
     DWORD count;      // paths noted
-    int overflowed;   // a path did not fit and was not noted
     // The listed files' change times before the queue, in list order: the proof
     // that a file was written compares them with the times after it.
     LARGE_INTEGER* changedBefore;
@@ -34,8 +33,8 @@ int StartWrittenFiles(WrittenFiles* written, DWORD fileCount);
 void EndWrittenFiles(WrittenFiles* written);
 
 // Notes path (ANSI code page) as written: the file queue told of its copy that it
-// ended with no error. A path beyond the room is dropped and marks the record
-// overflowed, so that a check finds that file missing.
+// ended with no error. A path beyond the room is dropped, so that the check finds
+// that file missing.
 void NoteWrittenFile(WrittenFiles* written, const char* path);
 
 // Takes back noted, a path of the record, that the queue's word proved wrong.
