@@ -132,7 +132,6 @@ static int PrepareGivenDestination(const CommandLine* commandLine, const char* p
     }
     if (code != PATH_OK) {
         ReportLine(reporter, "create folder %s: error %u", given, (unsigned)GetLastError());
-        RemoveLevelsMade(destination);
         return 0;
     }
     TakeDestination(given, longestFileName, destination->folder);

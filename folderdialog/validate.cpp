@@ -5,6 +5,7 @@
 #include "folderdialog/device_name.h"
 #include "folderdialog/system_folder.h"
 #include "package/ansi_text.h"
+#include "package/folder_levels.h"
 #include "resources/messages.h"
 #include "resources/resource.h"
 
@@ -130,43 +131,6 @@ int ValidateDestination(const char* path, int longestFileName)
     return code;
 }
 
-// The length of the part of path that exists: the drive's root, or the path down to
-// the level above its first missing one; path's length when every level exists.
-// path is well formed and fits a path.
-static int ExistingPartLength(const char* path)
-{
-    char work[MAX_PATH];
-    lstrcpyA(work, path);
-    int length = lstrlenA(work);
-    int existing = 3;
-    for (int end = 3; end < length; end += AnsiCharSize(work + end)) {
-        if (work[end] != '\\')
-            continue;
-        work[end] = '\0';
-        int exists = FolderExists(work);
-        work[end] = '\\';
-        if (!exists)
-            return existing;
-        existing = end;
-    }
-    return FolderExists(work) ? length : existing;
-}
-
-// Removes the levels of path below its first length characters, deepest first; a
-// level that holds anything stays.
-static void RemoveLevelsBelow(const char* path, int length)
-{
-    char work[MAX_PATH];
-    lstrcpyA(work, path);
-    while (lstrlenA(work) > length) {
-        RemoveDirectoryA(work);
-        char* lastBackslash = FindLastAnsiChar(work, '\\');
-        if (!lastBackslash)
-            return;
-        *lastBackslash = '\0';
-    }
-}
-
 int PrepareDestination(const char* path, int longestFileName)
 {
     int code = CheckDestinationForm(path, longestFileName);
@@ -175,7 +139,7 @@ int PrepareDestination(const char* path, int longestFileName)
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return attributes & FILE_ATTRIBUTE_DIRECTORY ? PATH_OK : PATH_NOT_CREATED;
-    int existing = ExistingPartLength(path);
+    int existing = ExistingLevelsLength(path);
     code = CheckPath(path, 0);
     if (code != PATH_OK) {
         // The caller tells why the level could not be made.

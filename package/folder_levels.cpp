@@ -42,6 +42,12 @@ void RemoveLevelsBelow(const char* path, int keptLength)
     if (lstrlenA(path) >= (int)sizeof level)
         return;
     lstrcpyA(level, path);
-    while (lstrlenA(level) > keptLength && RemoveDirectoryA(level) && CutLastLevel(level)) {
+    while (lstrlenA(level) > keptLength) {
+        // A level that stands and does not go holds something: it stays, and every
+        // level above it. One that was never made (where making failed) is passed.
+        if (!RemoveDirectoryA(level) && GetFileAttributesA(level) != INVALID_FILE_ATTRIBUTES)
+            return;
+        if (!CutLastLevel(level))
+            return;
     }
 }

@@ -8,5 +8,6 @@
 int ExistingLevelsLength(const char* path);
 
 // Removes path and its parents, deepest first, down to its first keptLength
-// characters (which stay), each only while it is empty.
+// characters (which stay), each only while it is empty; levels that do not exist
+// are passed over.
 void RemoveLevelsBelow(const char* path, int keptLength);
