@@ -38,17 +38,12 @@ static Outcome OutcomeOfRemoval(int infRun)
 }
 
 // Deletes one of the uninstaller's two files, which the section kept; one that is
-// held or read-only goes at the restart as the section's own would.
+// held goes at the restart as the section's own would.
 static void DeleteKeptFile(const char* folder, const char* name)
 {
     char path[MAX_PATH];
-    if (!JoinPath(path, sizeof path, folder, name))
-        return;
-    if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND)
-        return;
-    if (DropReadOnly(path) && DeleteFileA(path))
-        return;
-    DeleteAtRestart(path);
+    if (JoinPath(path, sizeof path, folder, name))
+        DeleteNowOrAtRestart(path);
 }
 
 DWORD RunSecondStage(const CommandLine* commandLine, DWORD lockWaitMs)

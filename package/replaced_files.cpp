@@ -89,9 +89,8 @@ static int Discard(void* context, const char* folder, const char*)
         return 0;
     WORD number = walk->replaced->asideNumber[walk->index++];
     char aside[MAX_PATH];
-    if (number && FormAsidePath(aside, folder, number) && !DeleteFileA(aside)
-        && !(DropReadOnly(aside) && DeleteFileA(aside)))
-        DeleteAtRestart(aside);
+    if (number && FormAsidePath(aside, folder, number))
+        DeleteNowOrAtRestart(aside);
     return 1;
 }
 

@@ -238,6 +238,15 @@ void CancelDeletionsAtRestart(const WrittenFiles* written)
     RegCloseKey(key);
 }
 
+void DeleteNowOrAtRestart(const char* path)
+{
+    if (DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return;
+    if (DropReadOnly(path) && DeleteFileA(path))
+        return;
+    DeleteAtRestart(path);
+}
+
 int DropReadOnly(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);

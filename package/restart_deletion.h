@@ -10,6 +10,11 @@
 // its own name. A file that is already gone needs nothing.
 void DeleteAtRestart(const char* path);
 
+// Deletes path now, read-only or not; a file that cannot go now (a program still
+// running from it, a file held open) goes at the restart. One already gone needs
+// nothing.
+void DeleteNowOrAtRestart(const char* path);
+
 // Takes the deletions of the files an installation has just written off the
 // restart's list, where an earlier removal had left a file of that name to the
 // restart. A file's other names (short or long form, any case) count as the same

@@ -63,13 +63,6 @@ struct RemovalWalk {
     const char* destination;
 };
 
-static void DeleteNow(const char* path)
-{
-    if (!DeleteFileA(path) && !(DropReadOnly(path) && DeleteFileA(path))
-        && GetLastError() != ERROR_FILE_NOT_FOUND)
-        DeleteAtRestart(path);
-}
-
 // The Setup API may give a target folder with a backslash at its end.
 static int IsFolder(const char* folder, const char* destination)
 {
@@ -88,7 +81,7 @@ static int RemoveIfNotKept(void* context, const char* folder, const char* name)
         && JoinPath(path, sizeof path, walk->destination, name)) {
         DWORD attributes = GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteNow(path);
+            DeleteNowOrAtRestart(path);
     }
     return 1;
 }
