@@ -144,7 +144,11 @@ int FindShortName(FolderListing* listing, const WCHAR* path, WCHAR* shortName)
         return AskShortName(path, shortName);
     if (!entry || !entry->ShortNameLength)
         return 0;
-    DWORD length = entry->ShortNameLength / sizeof(WCHAR);
+    // The record has room for 12 characters; a file system that claims more is not
+    // believed.
+    DWORD length = (BYTE)entry->ShortNameLength / sizeof(WCHAR);
+    if (length >= SHORT_NAME_LENGTH)
+        return 0;
     CopyMemory(shortName, entry->ShortName, length * sizeof(WCHAR));
     shortName[length] = L'\0';
     return 1;
